@@ -1,0 +1,11 @@
+# Cross build for 32-bit Windows with MinGW-w64 (posix threads): the release module; built and size-checked only (no 32-bit execution here).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(KIV_MINGW_PREFIX i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${KIV_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${KIV_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${KIV_MINGW_PREFIX}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${KIV_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -1,0 +1,50 @@
+// The extraction hooks: the only ways in which the portable subsystems (platform, archive,
+// extraction, decompression, crypto) reach the user and end a run. The Windows module
+// implements them with its start dialog and prompts; the kiv tool with the terminal;
+// tests with recording fakes.
+#pragma once
+#include <cstdint>
+#include "platform/Types.h"
+
+// Replace answers: 'Y' replace, 'N' keep and skip the entry, 'R' extract under the new name
+// now in the name buffer, 'C' cancel (stopState has been set), 0 the prompt could not be shown.
+using ReplaceAnswer = char;
+
+enum PasswordPurpose : int32_t { PasswordForEntry = 1, PasswordForHeaders = 2 };
+
+class RunHooks {
+ public:
+  virtual ~RunHooks() = default;
+
+  // Logs "extracting NAME" (or "skipping NAME") and keeps the interface alive.
+  // Returns false when the run is stopping.
+  virtual bool UiFileStart(const char* name, bool skipping) = 0;
+  virtual void UiProgress(uint64_t total, uint64_t done) = 0;
+  // An ordinary log line; the text is data, never a format.
+  virtual void UiLogLine(const char* text) = 0;
+  // An error line that is already formatted. Counting and the stop rule are done by the
+  // caller (LogError); the hook only shows the text.
+  virtual void AppendErrorLine(const char* text) = 0;
+  // Replace prompt for an existing target; name holds the existing name on entry and the new
+  // name after 'R' (capacity kPathCapacity). Reads and may set overwriteAll, skipExisting or
+  // stopState of Run(); answers at once when overwriteAll or skipExisting is set.
+  virtual ReplaceAnswer UiAskReplace(char* name, uint32_t newDosTime, bool folderMode,
+                                     uint64_t newSize) = 0;
+  // Next-volume prompt: the name may be edited in place (capacity kPathCapacity).
+  // Returns true for OK, false for Cancel.
+  virtual bool UiAskNextVolume(char* volumeName) = 0;
+  // Password prompt; true when a non-empty password was written to out (capacity 128).
+  virtual bool AskPassword(PasswordPurpose purpose, const char* name, char* out, size_t capacity) = 0;
+  // After a failed write: true to try again.
+  virtual bool AskRetryWrite(const char* fileName) = 0;
+  // Dispatches at most one waiting user-interface event.
+  virtual void PumpOneMessage() = 0;
+  // The fatal-error wait: lets the user read the log before the process ends.
+  virtual void WaitForClose() = 0;
+  // Ends the process with the code. Must not return.
+  [[noreturn]] virtual void EndProcess(int32_t code) = 0;
+};
+
+// The hooks in force for this process (set once at start-up by the module, the tool or a test).
+RunHooks& Hooks();
+void SetRunHooks(RunHooks* hooks);

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Every test: install what is missing, build the three builds, run the host tests, the
+# Windows-side tests under wine64, the reference archives, and a short fuzzing smoke run.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash scripts/install-deps.sh
+bash scripts/build-all.sh
+jobs=${KIV_JOBS:-$(nproc)}
+fail=0
+
+echo "[test] host tests (ctest, build/host)"
+(cd build/host && ctest -j "$jobs" --output-on-failure --timeout 600) || fail=1
+
+echo "[test] Windows-side tests under wine64 (ctest, build/win64)"
+xvfb_pid=
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 91 140); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break; done
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & xvfb_pid=$!
+  export DISPLAY=":$n"
+  sleep 1
+fi
+export KIV_NO_XVFB=1
+(cd build/win64 && ctest -j 1 --output-on-failure --timeout 900) || fail=1
+[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+
+suite=$root/../shared/reference-archives
+if [ -d "$suite" ] && [ -x build/host/kiv ]; then
+  echo "[test] reference archives through build/host/kiv"
+  cases=${KIV_SUITE_CASES:-$(cat tests/reference-cases.txt 2>/dev/null | tr '\n' ',' | sed 's/,$//')}
+  if [ -n "$cases" ]; then
+    python3 "$suite/check_suite.py" "$suite" "$root/build/host/kiv x -y -p{password} {archive} {dest}" --only "$cases" || fail=1
+  fi
+fi
+
+if [ -z "${KIV_SKIP_FUZZ:-}" ] && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
+  bash scripts/fuzz.sh "${KIV_FUZZ_SECONDS:-15}" || fail=1
+fi
+
+if [ $fail -ne 0 ]; then echo "[test] FAILED"; exit 1; fi
+echo "[test] all passed"

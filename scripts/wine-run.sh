@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs a Windows program under wine64 with the project's private prefix and settings:
+# no Mono/Gecko download offers, code page 936 (zh_CN), quiet. Starts Xvfb when no display is set.
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
+export WINEARCH=win64
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
+  LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 "$wine" wineboot -i >/dev/null 2>&1
+  LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 "$(dirname "$wine")/wineserver" -w 2>/dev/null || wineserver -w 2>/dev/null || true
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${KIV_NO_XVFB:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1024x768x24" env KIV_NO_XVFB=1 LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 "$wine" "$@"
+fi
+LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 exec "$wine" "$@"
