@@ -1,0 +1,31 @@
+// Error reporting: merging exit codes, the report operations that turn a failure into an
+// error line of the log (texts from the string table, with the file name filled in), the
+// retry question after a failed write, and the one way a fatal failure ends the run.
+#pragma once
+#include <cstdint>
+#include "app/ErrorState.h"
+
+void ResetErrors();
+// Merges a code into Run().errorState.exitCode: 1 and 255 only over 0; 2 over 0 and 1;
+// any other code always wins.
+void RecordExitCode(int32_t code);
+// Records the code, closes (and deletes unfinished) files, waits for the user, and ends the
+// process with the code given here (not the merged one).
+[[noreturn]] void EndRun(int32_t code);
+
+// Error line from string id `textId` with one name filled in (the name is data, never a
+// format); written only while the run is active and the text is not empty. Counts the line.
+void UiError(const char* archiveName, uint32_t textId, const char* name);
+// With a null text only counts; with an empty text does nothing; else appends the text as an
+// error line and counts it. The text is data, never a format.
+void LogError(const char* text);
+
+void ReportOpenFailure(const char* archiveName, const char* fileName);    // 109
+void ReportCreateFailure(const char* archiveName, const char* fileName);  // 110
+[[noreturn]] void FailRead(const char* fileName);                          // 117, ends with 2
+[[noreturn]] void FailWrite(const char* archiveName, const char* fileName); // 116, ends with 5
+[[noreturn]] void FailClose(const char* fileName);                         // 118, ends with 2
+[[noreturn]] void FailSeek(const char* fileName);                          // no line, ends with 2
+[[noreturn]] void OutOfMemory();                                           // 107, ends with 8
+// After a failed write: true when the user wants it tried again.
+bool AskRetryWrite(const char* fileName);
