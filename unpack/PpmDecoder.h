@@ -1,0 +1,44 @@
+// The PPM block decoder: reads a block's parameters, then decodes one byte at a time with the
+// shared context model (PpmModel) and a carry-less range decoder. The LZ decoder owns one and
+// keeps it across blocks and solid entries.
+#pragma once
+#include <cstdint>
+
+#include "unpack/PpmModel.h"
+
+// Where the range decoder takes its bytes from. The LZ decoder's bit reader implements it
+// (NextByte refills its buffer as needed); tests implement it over a byte buffer. Reading past
+// the end of the data must still return some byte: corrupt input is caught by the model checks.
+class PpmInput {
+ public:
+  virtual ~PpmInput() = default;
+  virtual uint8_t NextByte() = 0;
+};
+
+class PpmDecoder {
+ public:
+  PpmDecoder() = default;
+  ~PpmDecoder() = default;
+  PpmDecoder(const PpmDecoder&) = delete;
+  PpmDecoder& operator=(const PpmDecoder&) = delete;
+
+  // Reads the block parameter bytes from `input` (which must outlive the block: DecodeByte reads
+  // from it too) and restarts the range decoder. Flag 0x20 starts a new model (pool of
+  // memory byte + 1 MiB; failing to allocate it ends the run through OutOfMemory), flag 0x40
+  // sets `ppmEscape` to the next byte. Returns whether the model is usable; false for order 1
+  // (the pool is freed) and for a continuing block when no model exists.
+  bool StartBlock(PpmInput& input, int32_t& ppmEscape);
+
+  // The next decoded byte (0-255), or -1 for corrupt data.
+  int32_t DecodeByte();
+
+  // Frees the model's pool; a later block must start a new model.
+  void ReleaseMemory();
+
+ private:
+  bool DecodeInMaskedContext();
+
+  PpmInput* input = nullptr;
+  PpmRangeDecoder coder;
+  PpmModel model;
+};
