@@ -160,8 +160,7 @@ class FilterMachine {
   uint32_t Flags() const { return flags; }
 
  private:
-  bool Run(FilterCommands& commands);
-  void RunStandardFilter(uint32_t kind);
+  bool Run(FilterCommands& commands);  // FilterInterpreter.cpp
 
   uint8_t* memory = nullptr;
   // R0-R7, then a constant 0 read by memory operands without an address register.

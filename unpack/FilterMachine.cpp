@@ -1,0 +1,261 @@
+#include "unpack/FilterMachine.h"
+
+#include <cstring>
+#include <new>
+
+#include "crypt/Crc32.h"
+#include "unpack/BitReader.h"
+#include "unpack/FilterBuiltins.h"
+
+namespace {
+
+// Traits of each opcode: bits 0-1 operand count, then the flags below.
+constexpr uint8_t kTraitByteMode = 0x04;
+constexpr uint8_t kTraitJump = 0x08;
+constexpr uint8_t kTraitCallReturn = 0x10;
+
+const uint8_t kCommandTraits[40] = {
+    0x06, 0x46, 0x46, 0x46, 0x29, 0x29, 0x45, 0x45, 0x09, 0x46,  // MOV..XOR
+    0x46, 0x46, 0x46, 0x29, 0x29, 0x29, 0x29, 0x29, 0x29, 0x01,  // AND..PUSH
+    0x01, 0x11, 0x10, 0x05, 0x46, 0x46, 0x46, 0x45, 0x00, 0x00,  // POP..POPA
+    0x20, 0x40, 0x02, 0x02, 0x06, 0x06, 0x06, 0x66, 0x66, 0x00,  // PUSHF..NOP
+};
+
+struct StandardFilterEntry {
+  uint32_t length;
+  uint32_t crc;
+  uint32_t kind;
+};
+
+const StandardFilterEntry kStandardFilters[] = {
+    {53, 0xAD576887, StandardE8},    {57, 0x3CD7E57E, StandardE8E9},
+    {120, 0x3769893F, StandardItanium}, {29, 0x0E06077D, StandardDelta},
+    {149, 0x1C2C5DC8, StandardRgb},  {216, 0xBC85E701, StandardAudio},
+    {40, 0x46B9C560, StandardUpcase},
+};
+
+inline uint32_t Load32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+inline void Store32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+FilterOperand DecodeOperand(BitReader& input, bool byteMode) {
+  FilterOperand op;
+  uint32_t v = input.Peek16();
+  if (v & 0x8000) {
+    op.kind = OperandRegister;
+    op.value = (v >> 12) & 7;
+    input.Skip(4);
+  } else if ((v & 0xC000) == 0) {
+    op.kind = OperandImmediate;
+    if (byteMode) {
+      op.value = (v >> 6) & 0xFF;
+      input.Skip(10);
+    } else {
+      input.Skip(2);
+      op.value = FilterMachine::ReadFilterNumber(input);
+    }
+  } else {
+    op.kind = OperandMemory;
+    if ((v & 0x2000) == 0) {
+      op.value = (v >> 10) & 7;
+      input.Skip(6);
+    } else if ((v & 0x1000) == 0) {
+      op.value = (v >> 9) & 7;
+      input.Skip(7);
+      op.base = FilterMachine::ReadFilterNumber(input);
+    } else {
+      op.value = kFilterNoRegister;
+      input.Skip(4);
+      op.base = FilterMachine::ReadFilterNumber(input);
+    }
+  }
+  return op;
+}
+
+}  // namespace
+
+uint32_t FindStandardFilter(const uint8_t* code, size_t length) {
+  uint32_t crc = 0;
+  bool crcDone = false;
+  for (const StandardFilterEntry& entry : kStandardFilters) {
+    if (entry.length != length) continue;
+    if (!crcDone) {
+      crc = Crc32(code, length);
+      crcDone = true;
+    }
+    if (entry.crc == crc) return entry.kind;
+  }
+  return StandardNone;
+}
+
+void InitFilterGlobals(FilterProgram& program, uint32_t blockLength, uint32_t useCount) {
+  if (program.globalData.size() < kFilterFixedGlobalSize)
+    program.globalData.resize(kFilterFixedGlobalSize);
+  uint8_t* g = program.globalData.data();
+  std::memset(g, 0, kFilterFixedGlobalSize);
+  for (int i = 0; i < 7; ++i) Store32(g + 4 * i, program.initRegisters[i]);
+  Store32(g + kFilterGlobalBlockLength, blockLength);
+  Store32(g + kFilterGlobalUseCount, useCount);
+}
+
+void SetFilterWrittenSize(FilterProgram& program, uint64_t writtenSize) {
+  program.initRegisters[6] = static_cast<uint32_t>(writtenSize);
+  if (program.globalData.size() >= kFilterGlobalWrittenHigh + 4) {
+    Store32(program.globalData.data() + kFilterGlobalWrittenLow,
+            static_cast<uint32_t>(writtenSize));
+    Store32(program.globalData.data() + kFilterGlobalWrittenHigh,
+            static_cast<uint32_t>(writtenSize >> 32));
+  }
+}
+
+FilterMachine::FilterMachine() = default;
+
+FilterMachine::~FilterMachine() { delete[] memory; }
+
+bool FilterMachine::EnsureMemory() {
+  if (memory != nullptr) return true;
+  memory = new (std::nothrow) uint8_t[kFilterMemorySize + kFilterMemorySpare];
+  if (memory == nullptr) return false;
+  std::memset(memory, 0, kFilterMemorySize + kFilterMemorySpare);
+  return true;
+}
+
+uint32_t FilterMachine::ReadFilterNumber(BitReader& input) {
+  uint32_t v = input.Peek16();
+  switch (v & 0xC000) {
+    case 0:
+      input.Skip(6);
+      return (v >> 10) & 0xF;
+    case 0x4000:
+      if ((v & 0x3C00) == 0) {
+        input.Skip(14);
+        return 0xFFFFFF00u | ((v >> 2) & 0xFF);
+      }
+      input.Skip(10);
+      return (v >> 6) & 0xFF;
+    case 0x8000:
+      input.Skip(2);
+      v = input.Peek16();
+      input.Skip(16);
+      return v;
+    default: {
+      input.Skip(2);
+      uint32_t high = input.Peek16();
+      input.Skip(16);
+      uint32_t low = input.Peek16();
+      input.Skip(16);
+      return (high << 16) | low;
+    }
+  }
+}
+
+void FilterMachine::PrepareProgram(const uint8_t* code, size_t length, FilterProgram& program) {
+  auto commands = std::make_shared<FilterCommands>();
+  program.staticData.clear();
+
+  uint8_t checksum = 0;
+  for (size_t i = 1; i < length; ++i) checksum ^= code[i];
+
+  BitReader input;
+  if (length > 0 && checksum == code[0] && input.Valid()) {
+    uint32_t kind = standardFiltersEnabled ? FindStandardFilter(code, length) : StandardNone;
+    if (kind != StandardNone) {
+      FilterCommand standard;
+      standard.opcode = FilterStandard;
+      standard.operand1.value = kind;
+      commands->push_back(standard);
+    } else {
+      // Parsing never reads past the copied code (the reader's zero bytes follow it).
+      const int32_t end = input.Load(code, length);
+      input.Skip(8);
+      if (input.ReadBits(1) != 0) {
+        uint32_t count = ReadFilterNumber(input) + 1;  // 32-bit, as the format counts
+        for (uint32_t i = 0; i < count && input.inputPos < end; ++i)
+          program.staticData.push_back(static_cast<uint8_t>(input.ReadBits(8)));
+      }
+      while (input.inputPos < end) {
+        FilterCommand cmd;
+        uint32_t v = input.Peek16();
+        if ((v & 0x8000) == 0) {
+          cmd.opcode = v >> 12;
+          input.Skip(4);
+        } else {
+          cmd.opcode = (v >> 10) - 24;
+          input.Skip(6);
+        }
+        uint8_t traits = kCommandTraits[cmd.opcode];
+        cmd.byteMode = (traits & kTraitByteMode) != 0 && input.ReadBits(1) != 0;
+        uint32_t operands = traits & 3;
+        if (operands >= 1) cmd.operand1 = DecodeOperand(input, cmd.byteMode);
+        if (operands == 2) cmd.operand2 = DecodeOperand(input, cmd.byteMode);
+        if (operands == 1 && cmd.operand1.kind == OperandImmediate &&
+            (traits & (kTraitJump | kTraitCallReturn)) != 0) {
+          uint32_t target = cmd.operand1.value;
+          if (target >= 256) {
+            target -= 256;
+          } else {
+            if (target >= 136)
+              target -= 264;
+            else if (target >= 16)
+              target -= 8;
+            else if (target >= 8)
+              target -= 16;
+            target += static_cast<uint32_t>(commands->size());
+          }
+          cmd.operand1.value = target;
+        }
+        commands->push_back(cmd);
+      }
+    }
+  }
+  commands->push_back(FilterCommand());  // the closing RET
+  program.commands = std::move(commands);
+}
+
+void FilterMachine::LoadMemory(uint32_t address, const uint8_t* data, size_t size) {
+  if (memory == nullptr || data == nullptr) return;
+  address &= kFilterMemoryMask;
+  uint8_t* dest = memory + address;
+  if (dest == data) return;
+  size_t room = kFilterMemorySize - address;
+  if (size > room) size = room;
+  std::memmove(dest, data, size);
+}
+
+bool FilterMachine::ExecuteFilter(FilterProgram& program) {
+  program.outputAddress = 0;
+  program.outputSize = 0;
+  if (memory == nullptr || !program.commands || program.commands->empty()) return false;
+
+  for (int i = 0; i < 7; ++i) registers[i] = program.initRegisters[i];
+  registers[7] = kFilterStackTop;
+  registers[8] = 0;
+  flags = 0;
+
+  size_t globalSize = program.globalData.size();
+  if (globalSize > kFilterGlobalSize) globalSize = kFilterGlobalSize;
+  if (globalSize > 0) std::memcpy(memory + kFilterGlobalAddress, program.globalData.data(), globalSize);
+  size_t staticSize = program.staticData.size();
+  if (staticSize > kFilterGlobalSize - globalSize) staticSize = kFilterGlobalSize - globalSize;
+  if (staticSize > 0)
+    std::memcpy(memory + kFilterGlobalAddress + globalSize, program.staticData.data(), staticSize);
+
+  FilterCommands& commands = *program.commands;
+  bool completed = Run(commands);
+  if (!completed) commands[0] = FilterCommand();  // every later run of the slot returns at once
+
+  uint32_t address = Load32(memory + kFilterGlobalAddress + kFilterGlobalOutputAddress) & kFilterMemoryMask;
+  uint32_t size = Load32(memory + kFilterGlobalAddress + kFilterGlobalBlockLength) & kFilterMemoryMask;
+  if (address + size >= kFilterMemorySize) address = size = 0;
+  program.outputAddress = address;
+  program.outputSize = size;
+  return completed;
+}
