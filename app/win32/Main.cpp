@@ -1,0 +1,23 @@
+// The process entry of the self-extracting module.
+#include <windows.h>
+
+#include "app/SfxState.h"
+#include "app/win32/Startup.h"
+#include "app/win32/SystemLibrary.h"
+
+namespace {
+
+// Runs the module and ends the process; never returns.
+[[noreturn]] void ModuleMain() {
+  RestrictDllSearch();
+  SfxState& state = Sfx();
+  StartUp(state);
+  // The start dialog (and with it the script and the extraction) runs here.
+  ExitProcess(static_cast<UINT>(FinishRun(state)));
+}
+
+}  // namespace
+
+// A GUI entry rather than main(): the module's objects also sit in the app library, where a
+// main() would be taken for the test programs' own.
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { ModuleMain(); }

@@ -1,0 +1,51 @@
+#include "app/win32/Startup.h"
+
+#include <windows.h>
+
+#include "app/CommandLine.h"
+#include "app/SfxState.h"
+
+namespace {
+
+constexpr const char kModuleNameVariable[] = "sfxname";
+constexpr WORD kIconId = 100;
+constexpr WORD kBitmapId = 101;
+
+}  // namespace
+
+void StoreModulePath(SfxState& state) {
+  const DWORD capacity = sizeof state.modulePath;
+  const DWORD length = GetModuleFileNameA(nullptr, state.modulePath, capacity);
+  // A cut path is not terminated on older systems and names another file on all of them.
+  if (length == 0 || length >= capacity) state.modulePath[0] = '\0';
+  state.modulePath[capacity - 1] = '\0';
+  SetEnvironmentVariableA(kModuleNameVariable, state.modulePath);
+}
+
+void LoadModuleImages(SfxState& state) {
+  state.instance = GetModuleHandleA(nullptr);
+  state.appIcon = LoadIconA(state.instance, MAKEINTRESOURCEA(kIconId));
+  state.appBitmap = LoadBitmapA(state.instance, MAKEINTRESOURCEA(kBitmapId));
+}
+
+void StartUp(SfxState& state) {
+  // TODO(dbcs): build the lead-byte table of the active code page here (DbcsTable of
+  // platform/Dbcs.h) once it exists; the path and string functions rely on it from here on.
+  ReadCommandLine(GetCommandLineA(), state);
+  StoreModulePath(state);
+  LoadModuleImages(state);
+}
+
+int FinishRun(SfxState& state) {
+  RunState& run = state.run;
+  SecureZeroMemory(run.password, sizeof run.password);
+  // Icon 100 comes from LoadIconA and is shared: the system frees it with the process.
+  if (state.appBitmap != nullptr) DeleteObject(state.appBitmap);
+  state.appBitmap = nullptr;
+  // A stopped run with no other code ends as a user break (255 merges only over 0).
+  if (run.errorState.exitCode == ExitOk && run.stopState != StopActive) {
+    run.errorState.exitCode = ExitUserBreak;
+  }
+  run.stopState = StopDismissed;
+  return run.errorState.exitCode;
+}
