@@ -1,0 +1,376 @@
+#include "unpack/LzDecoder.h"
+
+#include <cstring>
+#include <new>
+
+#include "app/ErrorReport.h"
+
+namespace {
+
+inline uint32_t LoadBigEndian32(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+
+// Copies a match of `length` bytes from `distance` back, byte by byte in effect, so a distance
+// below the length repeats the last bytes. Ranges that stay inside the window are copied with
+// wide moves; a range that crosses the window end goes byte by byte with masked positions.
+// Leaves `pos` reduced modulo the window size.
+inline void CopyMatch(uint8_t* window, uint32_t& pos, uint32_t length, uint32_t distance) {
+  constexpr uint32_t kSize = LzDecoder::kWindowSize;
+  constexpr uint32_t kMask = LzDecoder::kWindowMask;
+  uint32_t from = (pos - distance) & kMask;
+  if (pos + length <= kSize && from + length <= kSize) {
+    uint8_t* d = window + pos;
+    const uint8_t* s = window + from;
+    pos = (pos + length) & kMask;
+    if (from > static_cast<uint32_t>(d - window)) {
+      // The source lies ahead: every byte is read before this copy reaches it.
+      std::memmove(d, s, length);
+      return;
+    }
+    uint32_t gap = static_cast<uint32_t>(d - s);
+    if (gap >= 8) {
+      // Each 8-byte piece reads only bytes that are already final.
+      uint32_t n = length;
+      while (n >= 16 && gap >= 16) {
+        std::memcpy(d, s, 16);
+        d += 16;
+        s += 16;
+        n -= 16;
+      }
+      while (n >= 8) {
+        std::memcpy(d, s, 8);
+        d += 8;
+        s += 8;
+        n -= 8;
+      }
+      if (n > 0) {
+        if (length >= 8) {
+          std::memcpy(d + n - 8, s + n - 8, 8);
+        } else {
+          while (n-- > 0) *d++ = *s++;
+        }
+      }
+    } else if (gap == 1) {
+      std::memset(d, d[-1], length);
+    } else if (gap != 0) {
+      for (uint32_t i = 0; i < length; ++i) d[i] = s[i];
+    }
+    // gap 0: a distance of a whole window copies every byte onto itself.
+    return;
+  }
+  for (uint32_t i = 0; i < length; ++i) {
+    window[pos] = window[(pos - distance) & kMask];
+    pos = (pos + 1) & kMask;
+  }
+}
+
+}  // namespace
+
+LzDecoder::LzDecoder(UnpackIo* io) : input(io), stream(io) {}
+
+LzDecoder::~LzDecoder() {
+  if (!externalWindow) delete[] window;
+  ppm.ReleaseMemory();
+}
+
+void LzDecoder::AttachWindow(uint8_t* externalBuffer) {
+  if (!externalWindow) delete[] window;
+  window = nullptr;
+  if (externalBuffer != nullptr) {
+    window = externalBuffer;
+    externalWindow = true;
+  } else {
+    window = new (std::nothrow) uint8_t[kWindowSize]();
+    externalWindow = false;
+  }
+  if (window == nullptr || !input.Valid() || !recordReader.Valid()) OutOfMemory();
+  ResetDecoder(false);
+}
+
+size_t LzDecoder::PendingFilterCount() const {
+  size_t n = 0;
+  for (const auto& f : pendingFilters) n += f != nullptr;
+  return n;
+}
+
+void LzDecoder::ResetFilters() {
+  slotLengths.clear();
+  lastFilterSlot = 0;
+  filterSlots.clear();
+  pendingFilters.clear();
+}
+
+void LzDecoder::ResetDecoder(bool solid) {
+  if (!solid) {
+    tablesValid = false;
+    std::memset(oldDistances, 0, sizeof(oldDistances));
+    lastDistance = 0;
+    lastLength = 0;
+    std::memset(previousLengths, 0, sizeof(previousLengths));
+    decodePos = 0;
+    flushedPos = 0;
+    ppmEscape = 2;
+    ResetFilters();
+  }
+  input.ResetInput();
+  writtenSize = 0;
+}
+
+void LzDecoder::Unpack(uint32_t version, bool solid) {
+  if (version != 29 && version != 36) return;
+  if (window == nullptr) return;
+  ResetDecoder(solid);
+  if (!input.RefillInput()) return;
+  if ((!solid || !tablesValid) && !ReadBlockHeader()) return;
+
+  for (;;) {
+    decodePos &= kWindowMask;
+    if (input.inputPos > input.refillMark && !input.RefillInput()) break;
+    if (flushedPos != decodePos && ((flushedPos - decodePos) & kWindowMask) < kFlushMargin) {
+      FlushWindow();
+      if (writtenSize > unpackedTarget) return;
+    }
+    ItemResult result = blockMode == 1 ? DecodePpmItem() : DecodeLzItems();
+    if (result == ItemStop) break;
+  }
+  FlushWindow();
+}
+
+// Decodes LZ items until one of them needs the outer loop (end of block, filter record, a
+// failure) or until the outer loop's checks would act: the input is near its refill mark, or
+// the window is near the flush position or its end. The first item is always decoded: the
+// outer loop has just made its checks.
+LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
+  const uint8_t* in = input.Data();
+  int32_t pos = input.inputPos;
+  uint32_t bit = static_cast<uint32_t>(input.bitPos);
+  const int32_t refillMark = input.refillMark;
+  uint8_t* const win = window;
+  uint32_t dp = decodePos;
+
+  uint32_t freeBytes = flushedPos == dp ? kWindowSize : ((flushedPos - dp) & kWindowMask);
+  uint32_t fastLimit = dp;
+  if (freeBytes > kFlushMargin) {
+    uint32_t room = freeBytes - kFlushMargin;
+    fastLimit = room < kWindowSize - dp ? dp + room : kWindowSize;
+  }
+
+  auto peek = [&]() -> uint32_t { return (LoadBigEndian32(in + pos) << bit) >> 16; };
+  auto skip = [&](uint32_t n) {
+    bit += n;
+    pos += static_cast<int32_t>(bit >> 3);
+    bit &= 7;
+  };
+  auto bits = [&](uint32_t n) -> uint32_t {  // n from 1 to 16
+    uint32_t v = peek() >> (16 - n);
+    skip(n);
+    return v;
+  };
+  auto decode = [&](const HuffmanTable& table) -> uint32_t {
+    uint32_t length;
+    uint32_t symbol = table.Decode(peek(), &length);
+    skip(length);
+    return symbol;
+  };
+
+  ItemResult result = ItemContinue;
+  do {
+    uint32_t s = decode(mainTable);
+    if (s < 256) {
+      win[dp++] = static_cast<uint8_t>(s);
+      continue;
+    }
+    uint32_t length, distance;
+    if (s >= 271) {
+      s -= 271;
+      length = LengthBase[s] + 3u;
+      if (LengthExtraBits[s] != 0) length += bits(LengthExtraBits[s]);
+      uint32_t d = decode(distanceTable);
+      distance = kDistanceSlots.base[d] + 1;
+      uint32_t b = kDistanceSlots.extraBits[d];
+      if (b > 0) {
+        if (d <= 9) {
+          distance += bits(b);
+        } else {
+          if (b > 4) distance += bits(b - 4) << 4;
+          if (lowDistanceRepeat > 0) {
+            --lowDistanceRepeat;
+            distance += previousLowDistance;
+          } else {
+            uint32_t low = decode(lowDistanceTable);
+            if (low == 16) {
+              lowDistanceRepeat = 15;
+              distance += previousLowDistance;
+            } else {
+              distance += low;
+              previousLowDistance = low;
+            }
+          }
+        }
+      }
+      if (distance >= 0x2000) {
+        ++length;
+        if (distance >= 0x40000) ++length;
+      }
+      oldDistances[3] = oldDistances[2];
+      oldDistances[2] = oldDistances[1];
+      oldDistances[1] = oldDistances[0];
+      oldDistances[0] = distance;
+    } else if (s >= 263) {
+      s -= 263;
+      distance = ShortDistanceBase[s] + 1u + bits(ShortDistanceExtraBits[s]);
+      length = 2;
+      oldDistances[3] = oldDistances[2];
+      oldDistances[2] = oldDistances[1];
+      oldDistances[1] = oldDistances[0];
+      oldDistances[0] = distance;
+    } else if (s >= 259) {
+      uint32_t k = s - 259;
+      distance = oldDistances[k];
+      for (; k > 0; --k) oldDistances[k] = oldDistances[k - 1];
+      oldDistances[0] = distance;
+      uint32_t r = decode(repeatLengthTable);
+      length = LengthBase[r] + 2u;
+      if (LengthExtraBits[r] != 0) length += bits(LengthExtraBits[r]);
+    } else if (s == 258) {
+      if (lastLength != 0) CopyMatch(win, dp, lastLength, lastDistance);
+      continue;
+    } else {
+      // 256 and 257 leave the fast loop: they read through the shared input.
+      input.inputPos = pos;
+      input.bitPos = static_cast<int32_t>(bit);
+      decodePos = dp & kWindowMask;
+      if (s == 256) return EndOfBlock();
+      return ReadFilterRecordFromBits() ? ItemContinue : ItemStop;
+    }
+    lastDistance = distance;
+    lastLength = length;
+    CopyMatch(win, dp, length, distance);
+  } while (dp < fastLimit && pos <= refillMark);
+
+  input.inputPos = pos;
+  input.bitPos = static_cast<int32_t>(bit);
+  decodePos = dp & kWindowMask;
+  return result;
+}
+
+LzDecoder::ItemResult LzDecoder::EndOfBlock() {
+  uint32_t v = input.Peek16();
+  if (v & 0x8000) {
+    // New tables follow within this entry.
+    input.Skip(1);
+    tablesValid = false;
+    return ReadBlockHeader() ? ItemContinue : ItemStop;
+  }
+  input.Skip(2);
+  // 01: the next solid entry starts with new tables; 00: it goes on with these.
+  if (v & 0x4000) tablesValid = false;
+  return ItemStop;
+}
+
+LzDecoder::ItemResult LzDecoder::DecodePpmItem() {
+  int32_t c = ppm.DecodeByte();
+  if (c < 0) return ItemStop;
+  if (c != ppmEscape) {
+    window[decodePos] = static_cast<uint8_t>(c);
+    decodePos = (decodePos + 1) & kWindowMask;
+    return ItemContinue;
+  }
+  int32_t e = ppm.DecodeByte();
+  switch (e) {
+    case 0:
+      return ReadBlockHeader() ? ItemContinue : ItemStop;
+    case 2:
+    case -1:
+      return ItemStop;
+    case 3:
+      return ReadFilterRecordFromPpm() ? ItemContinue : ItemStop;
+    case 4: {
+      uint32_t distance = 0;
+      for (int i = 0; i < 3; ++i) {
+        int32_t b = ppm.DecodeByte();
+        if (b < 0) return ItemStop;
+        distance = (distance << 8) | static_cast<uint32_t>(b);
+      }
+      int32_t length = ppm.DecodeByte();
+      if (length < 0) return ItemStop;
+      CopyMatch(window, decodePos, static_cast<uint32_t>(length) + 32, distance + 2);
+      return ItemContinue;
+    }
+    case 5: {
+      int32_t length = ppm.DecodeByte();
+      if (length < 0) return ItemStop;
+      CopyMatch(window, decodePos, static_cast<uint32_t>(length) + 4, 1);
+      return ItemContinue;
+    }
+    default:
+      window[decodePos] = static_cast<uint8_t>(ppmEscape);
+      decodePos = (decodePos + 1) & kWindowMask;
+      return ItemContinue;
+  }
+}
+
+bool LzDecoder::ReadBlockHeader() {
+  if (input.inputPos > input.inputEnd - 25 && !input.RefillInput()) return false;
+  input.AlignToByte();
+  uint32_t v = input.Peek16();
+  if (v & 0x8000) {
+    blockMode = 1;
+    return ppm.StartBlock(input, ppmEscape);
+  }
+  blockMode = 0;
+  previousLowDistance = 0;
+  lowDistanceRepeat = 0;
+  if ((v & 0x4000) == 0) std::memset(previousLengths, 0, sizeof(previousLengths));
+  input.Skip(2);
+  return ReadTables();
+}
+
+bool LzDecoder::ReadTables() {
+  uint8_t bitLengths[kBitLengthSymbols];
+  for (uint32_t i = 0; i < kBitLengthSymbols;) {
+    uint32_t length = input.ReadBits(4);
+    if (length == 15) {
+      uint32_t zeros = input.ReadBits(4);
+      if (zeros == 0) {
+        bitLengths[i++] = 15;
+      } else {
+        for (zeros += 2; zeros > 0 && i < kBitLengthSymbols; --zeros) bitLengths[i++] = 0;
+      }
+    } else {
+      bitLengths[i++] = static_cast<uint8_t>(length);
+    }
+  }
+  BuildHuffmanTable(bitLengths, kBitLengthSymbols, bitLengthTable);
+
+  uint8_t lengths[kTableLengths];
+  for (uint32_t i = 0; i < kTableLengths;) {
+    if (input.inputPos > input.inputEnd - 5 && !input.RefillInput()) return false;
+    uint32_t t = DecodeSymbol(input, bitLengthTable);
+    if (t < 16) {
+      lengths[i] = static_cast<uint8_t>((t + previousLengths[i]) & 15);
+      ++i;
+    } else if (t < 18) {
+      uint32_t count = t == 16 ? 3 + input.ReadBits(3) : 11 + input.ReadBits(7);
+      // A run that repeats the previous length cannot open the table.
+      if (i == 0) return false;
+      uint8_t previous = lengths[i - 1];
+      for (; count > 0 && i < kTableLengths; --count) lengths[i++] = previous;
+    } else {
+      uint32_t count = t == 18 ? 3 + input.ReadBits(3) : 11 + input.ReadBits(7);
+      for (; count > 0 && i < kTableLengths; --count) lengths[i++] = 0;
+    }
+  }
+  tablesValid = true;
+  if (input.inputPos > input.inputEnd) return false;
+  BuildHuffmanTable(lengths, kMainSymbols, mainTable);
+  BuildHuffmanTable(lengths + kMainSymbols, kDistanceSymbols, distanceTable);
+  BuildHuffmanTable(lengths + kMainSymbols + kDistanceSymbols, kLowDistanceSymbols,
+                    lowDistanceTable);
+  BuildHuffmanTable(lengths + kMainSymbols + kDistanceSymbols + kLowDistanceSymbols,
+                    kRepeatLengthSymbols, repeatLengthTable);
+  std::memcpy(previousLengths, lengths, sizeof(previousLengths));
+  return true;
+}
