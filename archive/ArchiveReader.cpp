@@ -1,0 +1,227 @@
+#include "archive/ArchiveReader.h"
+
+#include <cstring>
+#include <new>
+#include "app/ErrorReport.h"
+#include "archive/ArchiveTexts.h"
+#include "archive/HeaderParse.h"
+#include "archive/NameCharsets.h"
+#include "archive/PollUserInterface.h"
+
+namespace {
+
+// Blocks read between two polls of the user interface while searching.
+constexpr uint32_t kPollInterval = 128;
+// Marker and main block: the first encrypted header starts after them.
+constexpr int64_t kClearPrefix = kMarkerSize + kMainHeadSize;
+constexpr char kServiceSuffix[] = "- ???";
+
+}  // namespace
+
+size_t ArchiveReader::ReadFully(uint8_t* buffer, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const int64_t n = Read(buffer + done, count - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+int32_t ArchiveReader::RejectDamagedHeader() {
+  UiError(NarrowName(), TextHeaderDamaged, kUnknownName);
+  brokenHeader = true;
+  RecordExitCode(ExitDamaged);
+  return 0;
+}
+
+bool ArchiveReader::BeginEncryptedHeader() {
+  // Header decryption (salt, password prompt, key derivation, 16-byte units) belongs here;
+  // until it exists an archive with encrypted headers has no readable block after its main
+  // block.
+  return false;
+}
+
+bool ArchiveReader::FinishEncryptedHeader(size_t headerBytes) {
+  (void)headerBytes;
+  return true;
+}
+
+void ArchiveReader::ReportEntryCrc(EntryBlock& block, bool isService) {
+  if (isService) {
+    const size_t length = std::strlen(block.name);
+    if (length + sizeof kServiceSuffix <= sizeof block.name) {
+      std::memcpy(block.name + length, kServiceSuffix, sizeof kServiceSuffix);
+    }
+  }
+  brokenHeader = true;
+  RecordExitCode(ExitMinor);
+  char shown[kPathCapacity];
+  OemNameToAnsi(block.name, shown, sizeof shown);
+  UiError(NarrowName(), TextHeaderDamaged, shown);
+}
+
+int32_t ArchiveReader::FetchHeader() {
+  const uint64_t position = Tell();
+  currentBlockPos = static_cast<int64_t>(position);
+  const bool decrypting = encryptedHeaders && currentBlockPos >= sfxOffset + kClearPrefix;
+  if (decrypting && !BeginEncryptedHeader()) return 0;
+
+  uint8_t common[kCommonHeadSize];
+  const size_t got = ReadFully(common, sizeof common);
+  if (got < kCommonHeadSize) {
+    // Nothing more, or a head cut by the end of the file.
+    const int64_t size = static_cast<int64_t>(Length());
+    if (got > 0 || currentBlockPos > size || nextBlockPos > size) {
+      UiError(NarrowName(), TextUnexpectedEnd, "");
+      RecordExitCode(ExitMinor);
+    }
+    return 0;
+  }
+  const BlockHeader common7 = ParseCommonHead(common);
+  if (common7.headSize < kCommonHeadSize) return RejectDamagedHeader();
+
+  const size_t wanted = HeaderBytesToRead(common7);
+  if (headerBuffer.size() < wanted) headerBuffer.resize(wanted);
+  uint8_t* bytes = headerBuffer.data();
+  std::memcpy(bytes, common, kCommonHeadSize);
+  // A header cut by the end of the file holds fewer bytes; the fields beyond read as 0.
+  const size_t held = kCommonHeadSize + ReadFully(bytes + kCommonHeadSize, wanted - kCommonHeadSize);
+
+  uint64_t next = position + common7.headSize;
+  size_t crcLength = held;
+  head = common7;
+  switch (common7.blockType) {
+    case BlockMain:
+      ParseMainBlock(bytes, held, mainBlock);
+      break;
+    case BlockEntry:
+    case BlockService: {
+      const bool isService = common7.blockType == BlockService;
+      EntryBlock& block = isService ? static_cast<EntryBlock&>(service) : entry;
+      const EntryParse parse =
+          ParseEntryBlock(bytes, held, isService, block, isService ? &service.serviceData : nullptr);
+      if (parse.sizesDamaged || block.fullPackedSize > static_cast<uint64_t>(INT64_MAX) - next) {
+        currentType = common7.blockType;
+        return RejectDamagedHeader();
+      }
+      next += block.fullPackedSize;
+      crcLength = parse.crcLength;
+      if (HeaderCrc(bytes, crcLength) != common7.headCrc) ReportEntryCrc(block, isService);
+      break;
+    }
+    case BlockEnd:
+      ParseEndBlock(bytes, held, endBlock);
+      break;
+    default:
+      next += ParseOtherDataSize(bytes, held);
+      break;
+  }
+  computedHeadCrc = HeaderCrc(bytes, crcLength);
+  currentType = common7.blockType;
+  nextBlockPos = static_cast<int64_t>(next);
+
+  if (decrypting && !FinishEncryptedHeader(held)) return 0;
+  if (nextBlockPos <= currentBlockPos) return RejectDamagedHeader();
+  return static_cast<int32_t>(held);
+}
+
+void ArchiveReader::SkipToNextBlock() { Seek(nextBlockPos, SeekBegin); }
+
+int64_t ArchiveReader::PackedDataPos() const {
+  return nextBlockPos - static_cast<int64_t>(CurrentHeader().fullPackedSize);
+}
+
+void ArchiveReader::SeekToPackedData() { Seek(PackedDataPos(), SeekBegin); }
+
+int32_t ArchiveReader::FindBlockOfType(uint8_t type) {
+  for (uint32_t blocks = 1;; ++blocks) {
+    const int32_t size = FetchHeader();
+    if (size == 0) return 0;
+    if (type != BlockEnd && currentType == BlockEnd) return 0;
+    if (blocks % kPollInterval == 0) PollUserInterface();
+    if (currentType == type) return size;
+    SkipToNextBlock();
+  }
+}
+
+int32_t ArchiveReader::FindServiceBlock(const char* name) {
+  for (;;) {
+    const int32_t size = FetchHeader();
+    if (size == 0 || currentType == BlockEnd) return 0;
+    if (currentType == BlockService && std::strcmp(service.name, name) == 0) return size;
+    SkipToNextBlock();
+  }
+}
+
+bool ArchiveReader::FindMarker() {
+  // The search buffer exists only during the search.
+  uint8_t* buffer = new (std::nothrow) uint8_t[kMarkerSearchSize];
+  if (buffer == nullptr) OutOfMemory();
+  const uint64_t start = Tell();
+  const size_t n = ReadFully(buffer, kMarkerSearchSize - 16);
+  bool found = false;
+  size_t at = 0;
+  for (size_t i = 0; i + kMarkerSize <= n; ++i) {
+    if (buffer[i] == kArchiveMarker[0] && IsMarker(buffer + i)) {
+      found = true;
+      at = i;
+      break;
+    }
+  }
+  delete[] buffer;
+  if (!found) return false;
+  sfxOffset = static_cast<int64_t>(start + at);
+  Seek(sfxOffset, SeekBegin);
+  return ReadFully(markerBytes, kMarkerSize) == kMarkerSize;
+}
+
+bool ArchiveReader::IdentifyArchive(bool tolerateDamage) {
+  encryptedHeaders = false;
+  if (ReadFully(markerBytes, kMarkerSize) < kMarkerSize) return false;
+  sfxOffset = 0;
+  if (!IsMarker(markerBytes) && !FindMarker()) return false;
+
+  if (FetchHeader() == 0) return false;
+  SkipToNextBlock();
+  if (currentType != BlockMain || computedHeadCrc != mainBlock.head.headCrc) {
+    UiError(NarrowName(), TextArchiveHeaderDamaged, "");
+    if (!tolerateDamage) return false;
+  }
+  const uint16_t flags = mainBlock.head.blockFlags;
+  isSolid = (flags & SolidArchive) != 0;
+  hasComment = (flags & OldMainComment) != 0;
+  encryptedHeaders = (flags & EncryptedHeaders) != 0;
+  if (mainBlock.encryptVersion > kLastKnownVersion) {
+    RecordExitCode(ExitMinor);
+    return false;
+  }
+
+  // A "CMT" service block among the service blocks right after the main block is the comment.
+  const int64_t savedCurrent = currentBlockPos;
+  const int64_t savedNext = nextBlockPos;
+  {
+    SavedPosition saved(*this);
+    while (FetchHeader() > 0 && currentType == BlockService) {
+      if (std::strcmp(service.name, "CMT") == 0) hasComment = true;
+      SkipToNextBlock();
+    }
+  }
+  currentBlockPos = savedCurrent;
+  nextBlockPos = savedNext;
+  return true;
+}
+
+bool ArchiveReader::Open(const char* name, const WideChar* wideName) {
+  if (!OpenOrReport(name, wideName)) return false;
+  if (IdentifyArchive(false)) return true;
+  UiError(NarrowName(), TextUnknownArchive, NarrowName());
+  Close();
+  return false;
+}
+
+bool ArchiveReader::OpenOrEnd(bool tolerateDamage) {
+  if (IdentifyArchive(tolerateDamage)) return true;
+  UiError(NarrowName(), TextUnknownArchive, NarrowName());
+  EndRun(ExitFatal);
+}

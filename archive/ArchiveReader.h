@@ -1,0 +1,92 @@
+// The archive reader: a DiskFile that finds where the archive begins inside a file (a module
+// carries its archive after its own program image), checks the main block, learns the
+// archive-wide flags and then hands out one block header after another, positioned so that
+// the caller can read an entry's packed data right after its header.
+//
+// Typical walk:
+//   ArchiveReader reader;
+//   if (!reader.Open(path)) ...;                 // 109 or 120 already logged
+//   while (reader.FetchHeader() > 0) {
+//     if (reader.currentType == BlockEnd) break;
+//     if (reader.currentType == BlockEntry) { ... reader.entry ...; reader.SeekToPackedData(); }
+//     reader.SkipToNextBlock();
+//   }
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+#include "archive/BlockFormat.h"
+#include "platform/DiskFile.h"
+
+// The marker is searched for in the first kMarkerSearchSize - 16 bytes after the first 7, so
+// it is found only when it lies entirely within the first 524,279 bytes of the file.
+constexpr size_t kMarkerSearchSize = 0x80000;
+// Highest header encryption version (and unpack version of service data) understood.
+constexpr uint8_t kLastKnownVersion = 36;
+
+class ArchiveReader : public DiskFile {
+ public:
+  ArchiveReader() = default;
+  ~ArchiveReader() override = default;
+
+  // Opens the file for reading (109 logged on failure) and identifies it without tolerating
+  // damage; when that fails, 120 is logged and the file closed.
+  bool Open(const char* name, const WideChar* wideName = nullptr);
+  // Identifies a file that is already open (a volume); when it is not an archive, 120 is
+  // logged and the run ends with ExitFatal.
+  bool OpenOrEnd(bool tolerateDamage);
+  // Finds the marker, reads and checks the main block, sets the archive flags and scans for
+  // the comment. Leaves the file at the first block after the main block.
+  bool IdentifyArchive(bool tolerateDamage);
+
+  // Reads the block at the current position. Returns the header bytes read (> 0), or 0 when
+  // there is no further valid block (end of file, damage, wrong password).
+  int32_t FetchHeader();
+  // Seeks to nextBlockPos.
+  void SkipToNextBlock();
+  // Reads blocks until one of the type; 0 when none (an end block stops every search but
+  // one for end blocks). Polls the user interface every 128th block.
+  int32_t FindBlockOfType(uint8_t type);
+  // Reads blocks until a service block whose name is exactly `name`; 0 at an end block or
+  // when the blocks run out.
+  int32_t FindServiceBlock(const char* name);
+
+  // Where the packed data of the current entry (or service block) begins, and a seek there.
+  int64_t PackedDataPos() const;
+  void SeekToPackedData();
+  // The governing header of the current block: the service block for a service block, the
+  // entry otherwise.
+  const EntryBlock& CurrentHeader() const {
+    return currentType == BlockService ? static_cast<const EntryBlock&>(service) : entry;
+  }
+
+  uint8_t markerBytes[kMarkerSize] = {};
+  int32_t currentType = 0;
+  BlockHeader head;
+  MainBlock mainBlock;
+  EntryBlock entry;
+  ServiceBlock service;
+  EndBlock endBlock;
+  int64_t currentBlockPos = 0;
+  int64_t nextBlockPos = 0;
+  int64_t sfxOffset = 0;
+  bool isSolid = false;
+  bool hasComment = false;
+  bool encryptedHeaders = false;
+  uint16_t computedHeadCrc = 0;
+  bool brokenHeader = false;
+
+ private:
+  // Reads up to count bytes, as many as the file still holds.
+  size_t ReadFully(uint8_t* buffer, size_t count);
+  bool FindMarker();
+  // A header too damaged to use: 104 with "???", ExitDamaged, brokenHeader.
+  int32_t RejectDamagedHeader();
+  // Encrypted headers: the salt, the password and the key before a header, and the fill and
+  // CRC rules after it. Header decryption is not built yet: the first refuses the header.
+  bool BeginEncryptedHeader();
+  bool FinishEncryptedHeader(size_t headerBytes);
+  void ReportEntryCrc(EntryBlock& block, bool isService);
+
+  std::vector<uint8_t> headerBuffer;
+};
