@@ -2,8 +2,10 @@
 #include "app/SfxState.h"
 
 namespace {
-SfxState sfxState;
-}
+// MinGW's per-object data sections put zero-initialised objects into .data, where they take
+// their full size in the file; the plain .bss section keeps this 3 KiB record out of it.
+__attribute__((section(".bss"))) SfxState sfxState;
+}  // namespace
 
 SfxState& Sfx() { return sfxState; }
 
