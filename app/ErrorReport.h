@@ -27,5 +27,11 @@ void ReportCreateFailure(const char* archiveName, const char* fileName);  // 110
 [[noreturn]] void FailClose(const char* fileName);                         // 118, ends with 2
 [[noreturn]] void FailSeek(const char* fileName);                          // no line, ends with 2
 [[noreturn]] void OutOfMemory();                                           // 107, ends with 8
-// After a failed write: true when the user wants it tried again.
+// After a failed write: true when the user wants it tried again. Asks through the hooks and
+// keeps the thread's last-error value, so the caller can still report the first failure.
 bool AskRetryWrite(const char* fileName);
+
+// The exit code at the normal end of a run (the module after its dialog, the tool after its
+// command): error lines logged while no code was recorded make it ExitMinor; then a stopped
+// run with nothing recorded becomes ExitUserBreak. Records and returns the result.
+int32_t FinishRunExitCode();

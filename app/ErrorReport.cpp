@@ -1,0 +1,122 @@
+#include "app/ErrorReport.h"
+
+#include <cstdlib>
+
+#include "app/LastError.h"
+#include "app/RunState.h"
+#include "platform/OpenFileTable.h"
+#include "platform/RunHooks.h"
+#include "ui/Messages.h"
+#include "ui/TextFormat.h"
+
+namespace {
+
+// An error line is formatted into this many bytes (longer lines are cut).
+constexpr size_t kErrorLineCapacity = 1024;
+
+enum TextId : uint32_t {
+  TextOutOfMemory = 107,
+  TextCannotOpen = 109,
+  TextCannotCreate = 110,
+  TextWriteError = 116,
+  TextReadError = 117,
+  TextCloseError = 118,
+};
+
+}  // namespace
+
+void ResetErrors() { Run().errorState.exitCode = ExitOk; }
+
+void RecordExitCode(int32_t code) {
+  int32_t& exitCode = Run().errorState.exitCode;
+  switch (code) {
+    case ExitMinor:
+    case ExitUserBreak:
+      if (exitCode == ExitOk) exitCode = code;
+      break;
+    case ExitFatal:
+      if (exitCode == ExitOk || exitCode == ExitMinor) exitCode = code;
+      break;
+    default:
+      exitCode = code;
+      break;
+  }
+}
+
+void EndRun(int32_t code) {
+  RecordExitCode(code);
+  CloseAllFiles();
+  Hooks().WaitForClose();
+  // The code given here, not the merged one: a Cancel ends with 255 even after a CRC error.
+  Hooks().EndProcess(code);
+  std::abort();  // EndProcess must not return; never go on with the run if a hook does
+}
+
+int32_t FinishRunExitCode() {
+  RunState& run = Run();
+  if (run.errorCount > 0 && run.errorState.exitCode == ExitOk) RecordExitCode(ExitMinor);
+  if (run.stopState != StopActive && run.errorState.exitCode == ExitOk) RecordExitCode(ExitUserBreak);
+  return run.errorState.exitCode;
+}
+
+void LogError(const char* text) {
+  RunState& run = Run();
+  if (text == nullptr) {
+    ++run.errorCount;
+    return;
+  }
+  if (text[0] == 0) return;
+  char line[kErrorLineCapacity];
+  FormatWithName(line, sizeof line, "%s", text);  // a copy cut to the line's size
+  Hooks().AppendErrorLine(line);
+  ++run.errorCount;
+}
+
+void UiError(const char* archiveName, uint32_t textId, const char* name) {
+  LastErrorKeeper keep;
+  if (Run().stopState != StopActive) return;
+  const char* format = LoadText(textId);
+  if (format[0] == 0) return;
+  char line[kErrorLineCapacity];
+  FormatWithName(line, sizeof line, format, name);
+  LogError(line);
+}
+
+void ReportOpenFailure(const char* archiveName, const char* fileName) {
+  UiError(archiveName, TextCannotOpen, fileName);
+}
+
+void ReportCreateFailure(const char* archiveName, const char* fileName) {
+  UiError(archiveName, TextCannotCreate, fileName);
+}
+
+void FailRead(const char* fileName) {
+  UiError(nullptr, TextReadError, fileName);
+  EndRun(ExitFatal);
+}
+
+void FailWrite(const char* archiveName, const char* fileName) {
+  UiError(archiveName, TextWriteError, fileName);
+  EndRun(ExitWriteFailed);
+}
+
+void FailClose(const char* fileName) {
+  UiError(nullptr, TextCloseError, fileName);
+  EndRun(ExitFatal);
+}
+
+void FailSeek(const char* fileName) {
+  // The string table has no text for a seek failure: the run ends without a line.
+  EndRun(ExitFatal);
+}
+
+void OutOfMemory() {
+  // Through LogError, not UiError: shown and counted even when the run is stopping.
+  LogError(LoadText(TextOutOfMemory));
+  EndRun(ExitNoMemory);
+}
+
+bool AskRetryWrite(const char* fileName) {
+  LastErrorKeeper keep;
+  return Hooks().AskRetryWrite(fileName);
+}

@@ -1,0 +1,7 @@
+#include "app/LastError.h"
+
+#include <windows.h>
+
+uint32_t SaveLastError() { return GetLastError(); }
+
+void RestoreLastError(uint32_t value) { SetLastError(value); }
