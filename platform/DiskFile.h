@@ -5,10 +5,12 @@
 // an early end of the run closes it and deletes it when it was still being created.
 //
 // Names: the narrow name is in the ANSI code page on Windows and UTF-8 on POSIX; the wide
-// name is UTF-16 and may be null or empty. On Windows NT the wide name is used for the system
-// call whenever it is non-empty; on POSIX the narrow name is used, or the wide one converted
-// to UTF-8 when there is no narrow name. A name that does not fit the 1024-unit buffers is
-// refused (the operation fails) rather than cut.
+// name is UTF-16 and may be null or empty. As with the file-system wrappers
+// (platform/FileSystem.h) the wide name is used for the system call whenever it is non-empty
+// (Windows NT: the W call; POSIX: converted to UTF-8), else the narrow one; on POSIX
+// backslashes become slashes. A name that does not fit the 1024-unit buffers is refused (the
+// operation fails) rather than cut. The stored narrow name is made from the wide one when
+// no narrow name is given.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,0 +1,50 @@
+// The process-wide open-file table. Single-threaded: only the run's one thread touches it.
+#include "platform/OpenFileTable.h"
+
+#include "platform/DiskFile.h"
+
+namespace {
+DiskFile* openFiles[kOpenFileSlots] = {};
+int closingAll = 0;
+}  // namespace
+
+void EnterOpenFile(DiskFile* file) {
+  DiskFile** freeSlot = nullptr;
+  for (DiskFile*& slot : openFiles) {
+    if (slot == file) return;
+    if (slot == nullptr && freeSlot == nullptr) freeSlot = &slot;
+  }
+  if (freeSlot != nullptr) *freeSlot = file;
+}
+
+void LeaveOpenFile(DiskFile* file) {
+  for (DiskFile*& slot : openFiles) {
+    if (slot == file) slot = nullptr;
+  }
+}
+
+bool IsClosingAllFiles() { return closingAll != 0; }
+
+size_t OpenFileCount() {
+  size_t n = 0;
+  for (DiskFile* slot : openFiles) n += slot != nullptr;
+  return n;
+}
+
+bool CloseAllFiles() {
+  ++closingAll;
+  bool all = true;
+  for (DiskFile*& slot : openFiles) {
+    DiskFile* file = slot;
+    if (file == nullptr) continue;
+    file->reportErrors = false;
+    bool ok = file->createdHere ? file->CloseAndDelete() : file->Close();
+    if (ok) {
+      slot = nullptr;
+    } else {
+      all = false;
+    }
+  }
+  --closingAll;
+  return all;
+}
