@@ -155,11 +155,15 @@ int32_t ArchiveReader::FindServiceBlock(const char* name) {
 }
 
 bool ArchiveReader::FindMarker() {
-  // The search buffer exists only during the search.
+  // The search buffer exists only during the search. It starts with the last 6 of the 7 bytes
+  // already read, so that a marker beginning at offsets 1 to 6 is found too; the limit stays:
+  // the marker must begin at an offset of at most kMarkerSearchSize - 16.
   uint8_t* buffer = new (std::nothrow) uint8_t[kMarkerSearchSize];
   if (buffer == nullptr) OutOfMemory();
-  const uint64_t start = Tell();
-  const size_t n = ReadFully(buffer, kMarkerSearchSize - 16);
+  constexpr size_t kCarried = kMarkerSize - 1;
+  std::memcpy(buffer, markerBytes + 1, kCarried);
+  const uint64_t start = Tell() - kCarried;
+  const size_t n = kCarried + ReadFully(buffer + kCarried, kMarkerSearchSize - 16);
   bool found = false;
   size_t at = 0;
   for (size_t i = 0; i + kMarkerSize <= n; ++i) {

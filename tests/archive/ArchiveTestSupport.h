@@ -135,6 +135,12 @@ class RecordingHooks : public RunHooks {
   [[noreturn]] void EndProcess(int32_t code) override { std::_Exit(code); }
 
   int32_t ExitCode() const { return Run().errorState.exitCode; }
+  // Forgets the lines and the run's state so far.
+  void Reset() {
+    errors.clear();
+    lines.clear();
+    Run() = RunState();
+  }
 
   std::vector<std::string> errors;
   std::vector<std::string> lines;

@@ -1,0 +1,84 @@
+// The packer's archive writer: an optional module image (a self-extractor) first, then the
+// marker, the main block, an optional stored comment ("CMT" service block), entry blocks
+// each followed by its packed data, and the end block.
+//
+//   DiskFile out; out.CreateOrReport(path);
+//   ArchiveWriter writer(out);
+//   writer.WriteModule(moduleBytes, moduleSize);      // optional, first
+//   writer.Begin(solid);
+//   writer.WriteComment(text, size);                  // optional, before the first entry
+//   ArchiveEntry e; e.name = "docs\\a.txt"; ... e.packedSize = n; e.dataCrc = crc;
+//   writer.WriteEntry(e, packed);                     // or WriteEntryHeader + WriteData
+//   writer.End();
+//
+// Entry names are narrow (ANSI code page) with "\" or "/" as separators; the writer stores
+// them in the OEM code page and, when the name is not plain ASCII, adds the compact Unicode
+// form of the wide name (narrow name, NUL, encoding), which every reader of the format
+// understands. Sizes of 4 GiB or more (and an unpacked size of exactly 0xFFFFFFFF, which would
+// read as "no size") are written with WideSizes.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+#include "platform/DiskFile.h"
+#include "platform/TimeStamp.h"
+#include "platform/Types.h"
+
+// The module image must leave the marker within the first 524,279 bytes of the file.
+constexpr size_t kLargestModule = 524272;
+
+// Host systems of the format.
+enum HostSystem : uint8_t { HostDos = 0, HostOs2 = 1, HostWindows = 2, HostUnix = 3 };
+
+struct ArchiveEntry {
+  const char* name = nullptr;             // ANSI code page; "/" or "\" separators
+  const WideChar* wideName = nullptr;     // optional; made from name when null
+  bool directory = false;
+  uint64_t unpackedSize = 0;
+  uint64_t packedSize = 0;
+  uint32_t dataCrc = 0;                   // standard CRC-32 of the unpacked data
+  uint32_t attributes = 0x20;             // Windows attributes (0x10 for a directory)
+  uint8_t hostSystem = HostWindows;
+  uint8_t method = 0x30;                  // 0x30 stored, 0x31..0x35 packed
+  uint8_t unpackVersion = 20;             // 20 for stored data, 29 for LZ/PPM
+  bool solid = false;                     // decoding continues from the previous entry
+  FileStamp modified;                     // unset: the DOS time 0
+  FileStamp created;                      // optional
+  FileStamp accessed;                     // optional
+  // Write the extended times: sub-second parts and odd seconds of the modification time,
+  // creation and access times. Written only when one of them carries something.
+  bool extendedTimes = true;
+};
+
+class ArchiveWriter {
+ public:
+  explicit ArchiveWriter(DiskFile& out) : out(out) {}
+
+  // Writes the module image (a self-extractor) before the archive. False when the archive has
+  // begun or the image is larger than kLargestModule.
+  bool WriteModule(const void* image, size_t size);
+  // Writes the marker and the main block (SolidArchive when solid).
+  bool Begin(bool solid = false);
+  // Writes a stored comment as a "CMT" service block (wide: the text is UTF-16LE). Only
+  // between Begin and the first entry, where readers look for it.
+  bool WriteComment(const void* text, size_t size, bool wide = false);
+  // Writes an entry's header; the caller then writes exactly packedSize bytes with WriteData.
+  bool WriteEntryHeader(const ArchiveEntry& entry);
+  void WriteData(const void* data, size_t size);
+  // Header and packed data (entry.packedSize bytes) in one call.
+  bool WriteEntry(const ArchiveEntry& entry, const void* packed);
+  // Writes the end block. Nothing may follow.
+  bool End();
+
+  // The header bytes WriteEntryHeader would write (tests and size estimates). Empty when the
+  // name cannot be stored.
+  static std::vector<uint8_t> EntryHeaderBytes(const ArchiveEntry& entry);
+  // The compact Unicode encoding of `wide` against the narrow (OEM) name.
+  static std::vector<uint8_t> EncodeWideName(const uint8_t* narrow, size_t narrowLength,
+                                             const WideChar* wide, size_t wideLength);
+
+ private:
+  enum Stage { StageModule, StageMain, StageEntries, StageEnded };
+  DiskFile& out;
+  Stage stage = StageModule;
+};
