@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "unpack/PpmModel.h"
+#include "unpack/PpmRangeDecoder.h"
 
 // Where the range decoder takes its bytes from. The LZ decoder's bit reader implements it
 // (NextByte refills its buffer as needed); tests implement it over a byte buffer. Reading past
@@ -35,10 +36,14 @@ class PpmDecoder {
   // Frees the model's pool; a later block must start a new model.
   void ReleaseMemory();
 
+  // For tests and diagnostics.
+  const PpmModel& Model() const { return model; }
+
  private:
   bool DecodeInMaskedContext();
 
   PpmInput* input = nullptr;
-  PpmRangeDecoder coder;
+  PpmRangeDecoderT<PpmInput> coder;
   PpmModel model;
+  uint32_t candidates[256];  // unmasked states of a masked context, in order
 };

@@ -1,0 +1,154 @@
+#include "tools/pack/PpmEncoder.h"
+
+int PpmEncoder::RepresentableOrder(int order) {
+  if (order < 2) return 2;
+  if (order <= 16) return order;
+  if (order >= 64) return 64;
+  return 16 + (order - 16) / 3 * 3;
+}
+
+uint8_t PpmEncoder::ChooseEscape(const uint8_t* data, size_t size) {
+  size_t counts[256] = {};
+  for (size_t i = 0; i < size; ++i) ++counts[data[i]];
+  int best = 2;  // the default escape byte wins ties: it costs no parameter byte
+  for (int b = 0; b < 256; ++b)
+    if (counts[b] < counts[best]) best = b;
+  return uint8_t(best);
+}
+
+bool PpmEncoder::StartNewModel(std::vector<uint8_t>& out, const PpmEncodeOptions& options,
+                               uint8_t escape) {
+  int order = RepresentableOrder(options.order);
+  int code = order <= 16 ? order - 1 : 16 + (order - 16) / 3 - 1;
+  uint32_t memoryMb = options.memoryMb < 1 ? 1 : options.memoryMb > 256 ? 256 : options.memoryMb;
+  if (!model.Start(order, PpmPoolBytes(uint8_t(memoryMb - 1)))) return false;
+  uint8_t flags = uint8_t(0x80 | 0x20 | code);
+  if (escape != escapeInUse) flags |= 0x40;
+  out.push_back(flags);
+  out.push_back(uint8_t(memoryMb - 1));
+  if (flags & 0x40) out.push_back(escape);
+  escapeInUse = escape;
+  coder.Start(&out);
+  return true;
+}
+
+bool PpmEncoder::ContinueModel(std::vector<uint8_t>& out, uint8_t escape) {
+  if (!model.HasContext()) return false;
+  uint8_t flags = 0x80;
+  if (escape != escapeInUse) flags |= 0x40;
+  out.push_back(flags);
+  if (flags & 0x40) out.push_back(escape);
+  escapeInUse = escape;
+  coder.Start(&out);
+  return true;
+}
+
+void PpmEncoder::EncodeLiteral(uint8_t byte) {
+  EncodeSymbol(byte);
+  if (byte == escapeInUse) EncodeSymbol(kLiteralEscape);
+}
+
+void PpmEncoder::EncodeLiterals(const uint8_t* data, size_t size) {
+  for (size_t i = 0; i < size; ++i) EncodeLiteral(data[i]);
+}
+
+void PpmEncoder::EndBlock() {
+  EncodeSymbol(uint8_t(escapeInUse));
+  EncodeSymbol(kEndBlock);
+  coder.Flush();
+}
+
+void PpmEncoder::EndEntry() {
+  EncodeSymbol(uint8_t(escapeInUse));
+  EncodeSymbol(kEndEntry);
+  coder.Flush();
+}
+
+bool PpmEncoder::EncodeEntry(const uint8_t* data, size_t size, const PpmEncodeOptions& options,
+                             std::vector<uint8_t>& out) {
+  ResetEscape();
+  if (!StartNewModel(out, options, ChooseEscape(data, size))) return false;
+  EncodeLiterals(data, size);
+  EndEntry();
+  return true;
+}
+
+void PpmEncoder::EncodeSymbol(uint8_t symbol) {
+  PpmModel& m = model;
+  uint32_t context = m.minContext;
+  uint32_t numStats = m.NumStats(context);
+  if (numStats != 1) {
+    uint32_t s = m.Stats(context);
+    uint32_t total = m.SummFreq(context);
+    uint32_t low = m.Freq(s);
+    if (m.Symbol(s) == symbol) {
+      coder.Encode(0, low, total);
+      m.FoundFirstState(s, low, total);
+    } else {
+      m.prevSuccess = 0;
+      for (uint32_t left = numStats - 1;;) {
+        s += PpmModel::kStateSize;
+        uint32_t f = m.Freq(s);
+        if (m.Symbol(s) == symbol) {
+          coder.Encode(low, low + f, total);
+          m.FoundLaterState(s);
+          break;
+        }
+        low += f;
+        if (--left == 0) {
+          coder.Encode(low, total, total);
+          m.EscapeFirstContext(context, numStats);
+          break;
+        }
+      }
+    }
+  } else {
+    uint16_t* entry = m.BinaryEntry(context);
+    uint32_t p = *entry;
+    if (m.Symbol(PpmModel::OneState(context)) == symbol) {
+      coder.EncodeShift(0, p, 14);
+      m.BinaryHit(context, entry);
+    } else {
+      coder.EncodeShift(p, PpmModel::kBinScale, 14);
+      m.BinaryMiss(context, entry);
+    }
+  }
+  while (!m.foundState) {
+    coder.Normalize();
+    // The root context holds every byte, so a suffix with the symbol always exists.
+    if (!m.StepToSuffix()) return;
+    EncodeInMaskedContext(symbol);
+  }
+  m.FinishSymbol();
+  coder.Normalize();
+}
+
+void PpmEncoder::EncodeInMaskedContext(uint8_t symbol) {
+  PpmModel& m = model;
+  uint32_t context = m.minContext;
+  uint32_t numStats = m.NumStats(context);
+  uint32_t diff = numStats - m.numMasked;
+  uint32_t escFreq;
+  PpmSeeContext* see = m.EscapeEstimate(context, numStats, diff, escFreq);
+
+  uint32_t s = m.Stats(context);
+  uint32_t sum = 0, found = 0, foundLow = 0;
+  for (uint32_t n = 0; n < diff; ++n, s += PpmModel::kStateSize) {
+    while (m.IsMasked(s)) s += PpmModel::kStateSize;
+    if (m.Symbol(s) == symbol) {
+      found = s;
+      foundLow = sum;
+    }
+    sum += m.Freq(s);
+    candidates[n] = s;
+  }
+  uint32_t scale = sum + escFreq;
+  if (found) {
+    coder.Encode(foundLow, foundLow + m.Freq(found), scale);
+    m.FoundMaskedState(see, found);
+  } else {
+    coder.Encode(sum, scale, scale);
+    for (uint32_t k = 0; k < diff; ++k) m.Mask(candidates[k]);
+    m.EscapeMaskedContext(see, scale);
+  }
+}
