@@ -22,6 +22,10 @@ bool ToWide(const char* narrow, WideChar* out, size_t outUnits);
 bool Utf8ToUtf16(const char* utf8, WideChar* out, size_t outUnits);
 bool Utf16ToUtf8(const WideChar* wide, char* out, size_t outSize);
 
+// Decodes the UTF-8 character at s: its code point, U+FFFD for an ill-formed sequence (which
+// then consumes its longest valid beginning, at least one byte). *length gets the bytes used.
+uint32_t NextUtf8CodePoint(const char* s, size_t* length);
+
 // Each unit as two bytes, low byte first, at most n units, stopping after the terminator.
 void WideToBytes(const WideChar* wide, uint8_t* out, size_t n);
 // The reverse: unit = first byte + 256 * second byte, at most n units, stopping after a zero.

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include "platform/Types.h"
 
-struct FileStamp;  // platform/FileStamp.h
+struct FileStamp;  // platform/TimeStamp.h
 
 constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 constexpr uint32_t kAttrReadOnly = 0x01;
@@ -29,9 +29,10 @@ int32_t CreateOneDirectory(const char* name, const WideChar* wide, uint32_t attr
 int32_t CreateDirectoryChain(const char* name, const WideChar* wide, bool skipLast);
 // Sets a folder's times; each stamp counts when given and set (year not 0). Gives up
 // silently when the folder cannot be opened; a read-only attribute is cleared for the call
-// and restored.
+// and restored. The optional wide name is used as everywhere else. POSIX has no creation
+// time: `created` is ignored there.
 void SetDirectoryTimes(const char* name, const FileStamp* modified, const FileStamp* created,
-                       const FileStamp* accessed);
+                       const FileStamp* accessed, const WideChar* wide = nullptr);
 bool PathExists(const char* name, const WideChar* wide = nullptr);
 // Windows attribute bits (POSIX: 0x10 folder, 0x01 no write permission, 0x20 otherwise), or
 // kInvalidAttributes when the object does not exist.
