@@ -11,13 +11,13 @@
 
 #include "app/RunState.h"
 #include "platform/Types.h"
+#include "ui/Messages.h"
 
 struct HWND__;
 struct HICON__;
 struct HBITMAP__;
 struct HINSTANCE__;
 class HtmlView;
-struct MessageTable;
 
 // Folder prefix of the temporary folders made in temporary mode.
 constexpr const char kTempFolderPrefix[] = "KivSFX";
@@ -52,12 +52,13 @@ struct SfxState {
   HBITMAP__* appBitmap = nullptr;        // bitmap 101, null when the module has none
   HtmlView* introView = nullptr;         // set only while the start dialog runs
   HtmlView* licenseView = nullptr;
-  MessageTable* messages = nullptr;      // the translation table loaded at start-up
+  MessageTable messages;                 // the translation table loaded at start-up
   HINSTANCE__* instance = nullptr;       // the module itself: dialogs and strings
 
   // errorState, stopState, skipExisting, overwriteAll, errorCount and password.
   RunState run;
 };
 
-// The module's one record. Run() of the module returns Sfx().run.
+// The module's one record. In the module Run() returns Sfx().run; code reaches the portable
+// fields through Run() (test programs that link the module's code have a Run() of their own).
 SfxState& Sfx();

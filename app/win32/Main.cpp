@@ -5,6 +5,11 @@
 #include "app/win32/Startup.h"
 #include "app/win32/SystemLibrary.h"
 
+// The portable subsystems reach the module's record through Run(). It is defined here, in
+// the object that holds the entry, so that test programs, which link the app library but
+// never this object, keep the stand-alone record of app/RunState.cpp.
+RunState& Run() { return Sfx().run; }
+
 namespace {
 
 // Runs the module and ends the process; never returns.

@@ -4,6 +4,7 @@
 
 #include "app/CommandLine.h"
 #include "app/SfxState.h"
+#include "platform/Dbcs.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ void LoadModuleImages(SfxState& state) {
 }
 
 void StartUp(SfxState& state) {
-  // TODO(dbcs): build the lead-byte table of the active code page here (DbcsTable of
-  // platform/Dbcs.h) once it exists; the path and string functions rely on it from here on.
+  // The path and string functions rely on the lead-byte table from here on.
+  BuildDbcsTable();
   ReadCommandLine(GetCommandLineA(), state);
   StoreModulePath(state);
   LoadModuleImages(state);
