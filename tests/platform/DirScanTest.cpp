@@ -158,6 +158,10 @@ TEST_F(DirScanTest, ChineseNamesKeepBothForms) {
   const std::u16string leaf = u"\u4e2d\u6587.txt";
   std::filesystem::path p = dir / std::filesystem::path(leaf);
   { std::ofstream(p, std::ios::binary) << "zh"; }
+  if (!std::filesystem::exists(p)) {
+    // Wine needs a UTF-8 Unix locale (zh_CN.UTF-8) to store such names.
+    GTEST_SKIP() << "this system cannot store a Chinese file name";
+  }
   DirScan scan;
   scan.SetMask(Mask("*.txt").c_str());
   FoundFile f;

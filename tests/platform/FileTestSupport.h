@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/RunState.h"
+#include "platform/CodePage.h"
 #include "platform/OpenFileTable.h"
 #include "platform/RunHooks.h"
 
@@ -49,6 +50,17 @@ class RecordingHooks : public RunHooks {
   void WaitForClose() override { ++waits; }
   [[noreturn]] void EndProcess(int32_t code) override { throw RunEnded{code}; }
 };
+
+// A UTF-8 text in the narrow code page (the ANSI code page on Windows, UTF-8 on POSIX), as
+// the error lines are.
+inline std::string Ansi(const std::string& utf8) {
+  WideChar wide[4096];
+  char narrow[8192];
+  if (!Utf8ToUtf16(utf8.c_str(), wide, 4096) || !ToNarrow(wide, narrow, sizeof narrow)) {
+    return "<not convertible>";
+  }
+  return narrow;
+}
 
 // Installs the recording hooks and a fresh run record; makes a scratch folder.
 class FileTest : public ::testing::Test {
