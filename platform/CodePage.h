@@ -13,6 +13,15 @@
 #include <cstdint>
 #include "platform/Types.h"
 
+// <windows.h> defines OemToAnsi and AnsiToOem as macros for two of its own calls; the names
+// here are ours. (A file that includes <windows.h> must include it before this header.)
+#ifdef OemToAnsi
+#undef OemToAnsi
+#endif
+#ifdef AnsiToOem
+#undef AnsiToOem
+#endif
+
 // Wide -> ANSI. outSize in bytes. True on success.
 bool ToNarrow(const WideChar* wide, char* out, size_t outSize);
 // ANSI -> wide. outUnits in UTF-16 units. True on success.
