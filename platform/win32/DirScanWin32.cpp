@@ -46,10 +46,16 @@ bool DescribeWide(const Search& s, const WIN32_FIND_DATAW& fd, FoundFile& out) {
   memcpy(out.wideName, s.wideFolder, folderLen * sizeof(WideChar));
   memcpy(out.wideName + folderLen, found, (foundLen + 1) * sizeof(WideChar));
   if (!ToNarrow(out.wideName, out.name, kPathCapacity)) return false;
-  if (!ToNarrow(reinterpret_cast<const WideChar*>(fd.cAlternateFileName), out.shortName,
-                kPathCapacity)) {
-    out.shortName[0] = 0;
+  // The short name's array need not be terminated: convert a terminated copy.
+  constexpr size_t kShortUnits = sizeof fd.cAlternateFileName / sizeof fd.cAlternateFileName[0];
+  WideChar shortWide[kShortUnits + 1];
+  size_t shortLen = 0;
+  while (shortLen < kShortUnits && fd.cAlternateFileName[shortLen] != 0) {
+    shortWide[shortLen] = static_cast<WideChar>(fd.cAlternateFileName[shortLen]);
+    ++shortLen;
   }
+  shortWide[shortLen] = 0;
+  if (!ToNarrow(shortWide, out.shortName, kPathCapacity)) out.shortName[0] = 0;
   FillCommon(fd, out);
   return true;
 }
@@ -61,8 +67,10 @@ bool DescribeNarrow(const Search& s, const WIN32_FIND_DATAA& fd, FoundFile& out)
   memcpy(out.name, s.folder, folderLen);
   memcpy(out.name + folderLen, fd.cFileName, foundLen + 1);
   if (!ToWide(out.name, out.wideName, kPathCapacity)) out.wideName[0] = 0;
-  strncpy(out.shortName, fd.cAlternateFileName, sizeof fd.cAlternateFileName);
-  out.shortName[sizeof fd.cAlternateFileName] = 0;
+  // The 14-byte short name need not be terminated.
+  const size_t shortLen = strnlen(fd.cAlternateFileName, sizeof fd.cAlternateFileName);
+  memcpy(out.shortName, fd.cAlternateFileName, shortLen);
+  out.shortName[shortLen] = 0;
   FillCommon(fd, out);
   return true;
 }
