@@ -1,0 +1,103 @@
+// PPM blocks from arbitrary bytes: a block parameter header (made valid, or taken as it comes
+// with only the pool size bounded), then arbitrary coder bytes; decoding stops at -1 or after
+// a bounded output, and a second block may continue the model. Inputs with the top bit of the
+// first byte set also go through the packer's encoder and must decode to themselves.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "tools/pack/PpmEncoder.h"
+#include "unpack/PpmDecoder.h"
+
+namespace {
+
+constexpr size_t kMaxOutput = 1 << 16;
+
+class SpanInput : public PpmInput {
+ public:
+  SpanInput(const uint8_t* d, size_t n) : data(d), size(n) {}
+  uint8_t NextByte() override { return pos < size ? data[pos++] : 0; }
+  const uint8_t* data;
+  size_t size;
+  size_t pos = 0;
+};
+
+// Copies the header with the memory byte bounded to 1 or 2 MiB, so a block cannot ask for
+// 256 MiB; `makeValid` also forces a new model of order 2 or more.
+std::vector<uint8_t> Header(const uint8_t* data, size_t size, bool makeValid, size_t& used) {
+  std::vector<uint8_t> out;
+  used = 0;
+  if (size == 0) return out;
+  uint8_t flags = data[used++];
+  if (makeValid) {
+    flags |= 0xA0;
+    if ((flags & 0x1F) == 0) flags |= 1;
+  }
+  out.push_back(flags);
+  if (flags & 0x20) out.push_back(used < size ? data[used++] & 1 : 0);
+  return out;
+}
+
+void DecodeBlocks(const uint8_t* data, size_t size) {
+  PpmDecoder decoder;
+  int32_t escape = 2;
+  size_t pos = 0;
+  for (int block = 0; block < 3 && pos < size; ++block) {
+    size_t used;
+    std::vector<uint8_t> stream = Header(data + pos, size - pos, block == 0, used);
+    pos += used;
+    size_t budget = size - pos;
+    if (block == 0 && budget > 1) budget = budget / 2 + 1;  // leave bytes for a second block
+    stream.insert(stream.end(), data + pos, data + pos + budget);
+    pos += budget;
+    SpanInput in(stream.data(), stream.size());
+    if (!decoder.StartBlock(in, escape)) continue;
+    for (size_t n = 0; n < kMaxOutput; ++n) {
+      int32_t c = decoder.DecodeByte();
+      if (c < 0) break;
+      if (c > 255) abort();
+      if (c == escape && n % 7 == 0) break;  // end some blocks early, like an (escape, 0)
+    }
+  }
+}
+
+void RoundTrip(const uint8_t* data, size_t size) {
+  if (size < 2) return;
+  PpmEncodeOptions options;
+  options.order = 2 + data[0] % 63;
+  options.memoryMb = 1;
+  const uint8_t* body = data + 1;
+  size_t n = size - 1 < kMaxOutput ? size - 1 : kMaxOutput;
+  PpmEncoder encoder;
+  std::vector<uint8_t> packed;
+  if (!encoder.EncodeEntry(body, n, options, packed)) abort();
+  PpmDecoder decoder;
+  SpanInput in(packed.data(), packed.size());
+  int32_t escape = 2;
+  if (!decoder.StartBlock(in, escape)) abort();
+  size_t got = 0;
+  for (;;) {
+    int32_t c = decoder.DecodeByte();
+    if (c < 0) abort();
+    if (c == escape) {
+      int32_t e = decoder.DecodeByte();
+      if (e == PpmEncoder::kEndEntry) break;
+      if (e != PpmEncoder::kLiteralEscape) abort();
+    }
+    if (got >= n || body[got] != c) abort();
+    ++got;
+  }
+  if (got != n || in.pos != packed.size()) abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  if (data[0] & 0x80)
+    RoundTrip(data + 1, size - 1);
+  else
+    DecodeBlocks(data + 1, size - 1);
+  return 0;
+}
