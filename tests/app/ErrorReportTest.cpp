@@ -13,6 +13,7 @@
 #include "app/RunState.h"
 #include "platform/DiskFile.h"
 #include "platform/RunHooks.h"
+#include "tests/ui/AnsiText.h"
 #include "ui/Messages.h"
 
 namespace {
@@ -141,7 +142,7 @@ TEST_F(ErrorReportTest, ReportOperationsWriteTheirLineAndEndAsTheySay) {
     EXPECT_EQ(code, c.endCode) << c.what;
     if (c.line != nullptr) {
       ASSERT_EQ(hooks.errorLines.size(), 1u) << c.what;
-      EXPECT_EQ(hooks.errorLines[0], c.line) << c.what;
+      EXPECT_EQ(hooks.errorLines[0], Ansi(c.line)) << c.what;
       EXPECT_EQ(::Run().errorCount, 1) << c.what;
     } else {
       EXPECT_TRUE(hooks.errorLines.empty()) << c.what;
@@ -168,7 +169,7 @@ TEST_F(ErrorReportTest, NothingIsWrittenAfterAStopExceptOutOfMemory) {
   EXPECT_EQ(::Run().errorCount, 0);
 
   EXPECT_EQ(EndCode([] { OutOfMemory(); }), ExitNoMemory);
-  EXPECT_EQ(hooks.errorLines, std::vector<std::string>{"没有足够的内存"});
+  EXPECT_EQ(hooks.errorLines, std::vector<std::string>{Ansi("没有足够的内存")});
   EXPECT_EQ(::Run().errorCount, 1);
 }
 
@@ -196,15 +197,15 @@ TEST_F(ErrorReportTest, NamesAreDataNeverFormats) {
   ReportOpenFailure(nullptr, "%s%n%x%%");
   UiError(nullptr, 104, "%d\"%s");
   LogError("%n%s 100%");
-  EXPECT_EQ(hooks.errorLines, (std::vector<std::string>{"无法打开 %s%n%x%%", "文件\"%d\"%s\"头损坏",
-                                                        "%n%s 100%"}));
+  EXPECT_EQ(hooks.errorLines, (std::vector<std::string>{Ansi("无法打开 %s%n%x%%"),
+                                                        Ansi("文件\"%d\"%s\"头损坏"), "%n%s 100%"}));
   EXPECT_EQ(::Run().errorCount, 3);
 }
 
 TEST_F(ErrorReportTest, ATranslatedTextCannotInjectDirectives) {
   // A table that turns text 109 into a string full of directives: only %s and %% act.
   char key[9];
-  MessageKey("无法打开 %s", nullptr, TextKindString, key);
+  MessageKey(Ansi("无法打开 %s").c_str(), nullptr, TextKindString, key);
   std::string block = std::string(key) + "=\"%n%x[%s]%d%%%\"";
   MessageTable table;
   struct Source : MessageSource {

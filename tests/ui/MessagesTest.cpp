@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Dbcs.h"
+#include "tests/ui/AnsiText.h"
 
 namespace {
 
@@ -59,10 +60,10 @@ class MessagesTest : public ::testing::Test {
 };
 
 TEST_F(MessagesTest, BuiltInTexts) {
-  EXPECT_STREQ(LoadText(126), "错误");
-  EXPECT_STREQ(LoadText(104), "文件\"%s\"头损坏");
-  EXPECT_STREQ(LoadText(127), "执行指定操作时发生错误\n查看信息窗口获取更多细节信息");
-  EXPECT_STREQ(LoadText(154), "<lI>如果指定的目标文件夹不存在，在文件解压前它将被自动创建。");
+  EXPECT_EQ(std::string(LoadText(126)), Ansi("错误"));
+  EXPECT_EQ(std::string(LoadText(104)), Ansi("文件\"%s\"头损坏"));
+  EXPECT_EQ(std::string(LoadText(127)), Ansi("执行指定操作时发生错误\n查看信息窗口获取更多细节信息"));
+  EXPECT_EQ(std::string(LoadText(154)), Ansi("<lI>如果指定的目标文件夹不存在，在文件解压前它将被自动创建。"));
   for (uint32_t id : {0u, 99u, 122u, 134u, 149u, 156u, 70000u}) EXPECT_STREQ(LoadText(id), "") << id;
 }
 
@@ -78,7 +79,7 @@ TEST_F(MessagesTest, NinthLoadReusesTheFirstBuffer) {
   for (size_t i = 0; i <= kLoadedTextBuffers; ++i) texts[i] = LoadText(static_cast<uint32_t>(100 + i));
   for (size_t i = 1; i < kLoadedTextBuffers; ++i) EXPECT_NE(texts[i], texts[0]);
   EXPECT_EQ(texts[kLoadedTextBuffers], texts[0]);
-  EXPECT_STREQ(texts[0], "%s 的未知方式");  // text 108, the ninth loaded
+  EXPECT_EQ(std::string(texts[0]), Ansi("%s 的未知方式"));  // text 108, the ninth loaded
 }
 
 TEST_F(MessagesTest, KeysAreTheCrcOfKindContextAndText) {
@@ -91,13 +92,21 @@ TEST_F(MessagesTest, KeysAreTheCrcOfKindContextAndText) {
   EXPECT_STREQ(key, kKeyStartDlg);
 }
 
+// The key of a string-table text as the loader sees it (in the ANSI code page).
+std::string StringKey(const char* utf8) {
+  char key[9];
+  MessageKey(Ansi(utf8).c_str(), nullptr, TextKindString, key);
+  return key;
+}
+
 TEST_F(MessagesTest, TranslationReplacesAStringEverywhereItIsLoaded) {
   MessageTable table;
-  ASSERT_TRUE(LoadFrom(table, Image(100, Line(kKeyClose, "Close") + Line(kKeyError, "Error"))));
+  ASSERT_TRUE(LoadFrom(table, Image(100, Line(StringKey("关闭").c_str(), "Close") +
+                                             Line(StringKey("错误").c_str(), "Error"))));
   UseMessageTable(&table);
-  EXPECT_STREQ(LoadText(125), "Close");
-  EXPECT_STREQ(LoadText(126), "Error");
-  EXPECT_STREQ(LoadText(100), "选择目标文件夹");  // no line: built in
+  EXPECT_EQ(std::string(LoadText(125)), Ansi("Close"));
+  EXPECT_EQ(std::string(LoadText(126)), Ansi("Error"));
+  EXPECT_EQ(std::string(LoadText(100)), Ansi("选择目标文件夹"));  // no line: built in
 }
 
 TEST_F(MessagesTest, TranslateLineRules) {
@@ -145,10 +154,12 @@ TEST_F(MessagesTest, TranslateInPlaceAndCutToTheBuffer) {
   EXPECT_STREQ(small, "abc");
   Translate(&table, "abcdef", small, sizeof small, nullptr, TextKindString);
   EXPECT_STREQ(small, "abc");
-  // A cut never splits a character.
+#ifndef _WIN32
+  // A cut never splits a character (UTF-8 here; double-byte characters in TextFormatTest).
   char tiny[5];
   Translate(nullptr, "关闭", tiny, sizeof tiny, nullptr, TextKindString);
   EXPECT_STREQ(tiny, "关");
+#endif
 }
 
 TEST_F(MessagesTest, ContextAndKindArePartOfTheKey) {
@@ -277,7 +288,7 @@ TEST_F(MessagesTest, MalformedTablesFallBackToBuiltInTexts) {
     MessageTable table;
     LoadFrom(table, block + std::string(64, ' ') + kArchiveMarker);
     UseMessageTable(&table);
-    EXPECT_STREQ(LoadText(126), "错误") << block;
+    EXPECT_EQ(std::string(LoadText(126)), Ansi("错误")) << block;
     UseMessageTable(nullptr);
   }
 }

@@ -39,10 +39,12 @@ TEST(TextFormat, CutsToTheBufferOnWholeCharacters) {
   char out[8];
   EXPECT_EQ(FormatWithName(out, sizeof out, "[%s]", "abcdefghij"), 7u);
   EXPECT_STREQ(out, "[abcdef");
+#ifndef _WIN32
   // Each character is 3 bytes of UTF-8: 5 bytes of room keep "[" and one whole character.
   char six[6];
   EXPECT_EQ(FormatWithName(six, sizeof six, "[%s]", "错误错误"), 4u);
   EXPECT_STREQ(six, "[错");
+#endif
   char one[1];
   EXPECT_EQ(FormatWithName(one, sizeof one, "%s", "x"), 0u);
   EXPECT_STREQ(one, "");
