@@ -6,18 +6,24 @@ pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev python3
       g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
       wine64 wine xvfb xauth x11-utils xdotool fonts-wqy-zenhei
       libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev libssl-dev
-      bzip2 xz-utils zstd)
+      bzip2 xz-utils zstd locales)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
   echo "[deps] all ${#pkgs[@]} packages present"
-  exit 0
+else
+  echo "[deps] installing: ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then echo "[deps] run as root to install packages" >&2; exit 1; fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  echo "[deps] done"
 fi
-echo "[deps] installing: ${missing[*]}"
-if [ "$(id -u)" -ne 0 ]; then echo "[deps] run as root to install packages" >&2; exit 1; fi
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-echo "[deps] done"
+# Wine maps file names through the Unix locale: the Chinese UTF-8 locale (code page 936 in
+# Wine) must exist for non-ASCII names to survive.
+if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
+  echo "[deps] generating the zh_CN.UTF-8 locale"
+  localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
+fi
