@@ -5,6 +5,8 @@
 #include "archive/ArchiveComment.h"
 #include "archive/ArchiveReader.h"
 #include "ArchiveTestSupport.h"
+#include "platform/CodePage.h"
+#include "ui/Messages.h"
 
 namespace {
 
@@ -304,8 +306,11 @@ TEST(ArchiveReader, TruncatedFiles) {
       }
     }
     EXPECT_EQ(fetched, c.fetched) << c.what;
-    if (c.opens) EXPECT_EQ(hooks.ExitCode(), c.exitCode) << c.what;
-    EXPECT_EQ(AnyErrorContains(hooks, "\xE6\x9C\xAB\xE7\xAB\xAF"), c.logsEnd) << c.what;  // "末端"
+    if (c.opens) {
+      EXPECT_EQ(hooks.ExitCode(), c.exitCode) << c.what;
+    }
+    const std::string endText = LoadText(103);  // unexpected end of the archive
+    EXPECT_EQ(AnyErrorContains(hooks, endText), c.logsEnd) << c.what;
   }
 }
 
@@ -344,6 +349,11 @@ TEST(ArchiveReader, EncryptionVersionAboveWhatIsKnown) {
   EXPECT_FALSE(reader.IdentifyArchive(true));
   EXPECT_EQ(hooks.ExitCode(), ExitMinor);
   EXPECT_TRUE(hooks.errors.empty());
+}
+
+std::string AnsiText(const WideChar* wide) {
+  char text[64];
+  return ToNarrow(wide, text, sizeof text) ? text : "?";
 }
 
 struct CommentCase {
@@ -388,7 +398,7 @@ TEST(ArchiveComment, FindsAndReadsTheComment) {
       {"longer name", Concat({kMarker, MainHeader(), ServiceEntry("CMTX", six), EndHeader()}),
        false, false, "", ExitOk},
       {"UTF-16, odd byte dropped", Concat({kMarker, MainHeader(), ServiceEntry("CMT", wide5, 1), EndHeader()}),
-       true, true, "A\xE4\xB8\xAD", ExitOk},
+       true, true, AnsiText(u"A\u4e2d"), ExitOk},
       {"UTF-16 ends at a zero unit",
        Concat({kMarker, MainHeader(), ServiceEntry("CMT", wideZero, 1), EndHeader()}), true, true, "A",
        ExitOk},

@@ -148,15 +148,21 @@ void CompareWithManifest(const mini_json::Value& c, const std::vector<Listed>& l
       matched = true;
       used[i] = true;
       EXPECT_EQ(entry.directory, item["type"].text == "dir") << entry.name;
-      if (!entry.directory) EXPECT_EQ(entry.size, static_cast<uint64_t>(item["size"].number)) << entry.name;
-      if (item.Has("mtime")) EXPECT_EQ(entry.mtime, item["mtime"].text) << entry.name;
+      if (!entry.directory) {
+        EXPECT_EQ(entry.size, static_cast<uint64_t>(item["size"].number)) << entry.name;
+      }
+      if (item.Has("mtime")) {
+        EXPECT_EQ(entry.mtime, item["mtime"].text) << entry.name;
+      }
       break;
     }
     EXPECT_TRUE(matched) << "not in the manifest: " << entry.name;
   }
   for (size_t i = 0; i < used.size(); ++i) {
     const auto& item = c["tree"].items[i];
-    if (item["type"].text == "file") EXPECT_TRUE(used[i]) << "missing: " << item["path"].text;
+    if (item["type"].text == "file") {
+      EXPECT_TRUE(used[i]) << "missing: " << item["path"].text;
+    }
   }
 }
 

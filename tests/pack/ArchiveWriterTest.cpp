@@ -234,7 +234,9 @@ TEST(ArchiveWriter, ReadBackByTheReader) {
     }
     std::string data(static_cast<size_t>(e.fullPackedSize), 0);
     reader.SeekToPackedData();
-    if (!data.empty()) EXPECT_EQ(reader.Read(&data[0], data.size()), static_cast<int64_t>(data.size()));
+    if (!data.empty()) {
+      EXPECT_EQ(reader.Read(&data[0], data.size()), static_cast<int64_t>(data.size()));
+    }
     EXPECT_EQ(data, w.data);
     EXPECT_EQ(Crc32(data.data(), data.size()), e.dataCrc);
     reader.SkipToNextBlock();
