@@ -17,16 +17,7 @@ bool IsSupported(uint32_t codePage) {
 }
 
 uint32_t& OemCodePageSlot() {
-  static uint32_t codePage = [] {
-    const char* env = std::getenv("KIV_OEM_CP");
-    if (env != nullptr) {
-      char* end = nullptr;
-      unsigned long value = std::strtoul(env, &end, 10);
-      if (end != env && *end == 0 && value <= 0xFFFFu && IsSupported(static_cast<uint32_t>(value)))
-        return static_cast<uint32_t>(value);
-    }
-    return kDefaultOemCodePage;
-  }();
+  static uint32_t codePage = OemCodePageFromSetting(std::getenv("KIV_OEM_CP"));
   return codePage;
 }
 
@@ -108,6 +99,16 @@ bool ConvertWithIconv(const char* toCode, const char* fromCode, const char* src,
 }
 
 }  // namespace
+
+uint32_t OemCodePageFromSetting(const char* value) {
+  if (value != nullptr && value[0] >= '0' && value[0] <= '9') {
+    char* end = nullptr;
+    unsigned long number = std::strtoul(value, &end, 10);
+    if (*end == 0 && number <= 0xFFFFu && IsSupported(static_cast<uint32_t>(number)))
+      return static_cast<uint32_t>(number);
+  }
+  return kDefaultOemCodePage;
+}
 
 uint32_t OemCodePage() { return OemCodePageSlot(); }
 

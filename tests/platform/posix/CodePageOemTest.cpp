@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include "platform/CodePage.h"
+#include "platform/posix/OemTables.h"
 
 namespace {
 
@@ -33,6 +34,19 @@ std::string Ansi(const char* src) {
 TEST(CodePageOem, DefaultIs437UnlessTheEnvironmentSaysOtherwise) {
   const char* env = std::getenv("KIV_OEM_CP");
   if (env == nullptr) EXPECT_EQ(OemCodePage(), 437u);
+}
+
+TEST(CodePageOem, EnvironmentSetting) {
+  struct Case {
+    const char* value;
+    uint32_t codePage;
+  } cases[] = {
+      {nullptr, 437}, {"", 437},      {"850", 850}, {"866", 866},   {"1252", 1252},
+      {"936", 936},   {"437", 437},   {"1234", 437}, {"850x", 437}, {"-850", 437},
+      {" 850", 437},  {"99999999999999999999", 437},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(OemCodePageFromSetting(c.value), c.codePage) << (c.value ? c.value : "(none)");
 }
 
 TEST(CodePageOem, SingleByteTables) {
