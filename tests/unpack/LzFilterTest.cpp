@@ -1,0 +1,419 @@
+// Filter records in LZ streams: slots, the queue, chains, ranges that wait for later data or
+// cross the window end, and records that must be refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/unpack/LzStreamForTests.h"
+#include "unpack/LzDecoder.h"
+
+namespace {
+
+void PutNumber(BitWriterForTests& w, uint32_t v) {
+  if (v < 16) {
+    w.Put(0, 2);
+    w.Put(v, 4);
+  } else if (v < 256) {
+    w.Put(1, 2);
+    w.Put(v, 8);
+  } else if (v < 0x10000) {
+    w.Put(2, 2);
+    w.Put(v, 16);
+  } else {
+    w.Put(3, 2);
+    w.Put(v, 32);
+  }
+}
+
+// A "negative" number: 01 0000 then the low byte, read as 0xFFFFFF00 | byte.
+void PutNegative(BitWriterForTests& w, uint8_t low) {
+  w.Put(1, 2);
+  w.Put(0, 4);
+  w.Put(low, 8);
+}
+
+constexpr int kImmediate = -1;
+
+// Pads a program to whole bytes: an odd count gets "INC R0" (9 bits), then NOPs (6 bits each).
+void PadToBytes(BitWriterForTests& w) {
+  if (w.BitCount() % 2 != 0) {
+    w.Put(6, 4);     // INC
+    w.PutBit(0);     // word mode
+    w.Put(0x8, 4);   // R0
+  }
+  while (w.BitCount() % 8 != 0) w.Put(0x3F, 6);
+}
+
+// Byte code of "MOV byte [address], source" where the source is a register or an immediate,
+// padded with NOPs to whole bytes, after its checksum byte.
+std::vector<uint8_t> MovByteProgram(uint32_t address, int reg, uint8_t immediate = 0) {
+  BitWriterForTests w;
+  w.PutBit(0);     // no static data
+  w.Put(0, 4);     // MOV
+  w.PutBit(1);     // byte mode
+  w.Put(0x7, 4);   // memory operand [base]
+  PutNumber(w, address);
+  if (reg >= 0) {
+    w.Put(0x8 | static_cast<uint32_t>(reg), 4);
+  } else {
+    w.Put(0, 2);
+    w.Put(immediate, 8);
+  }
+  PadToBytes(w);
+  std::vector<uint8_t> body = w.Bytes();
+  uint8_t check = 0;
+  for (uint8_t b : body) check ^= b;
+  body.insert(body.begin(), check);
+  return body;
+}
+
+struct Record {
+  int number = -2;           // -2: no number (the last slot); -1: negative; else n as coded
+  uint8_t negativeLow = 0;
+  uint32_t start = 0;
+  bool plus258 = false;
+  int64_t length = -1;       // -1: the slot's last length
+  std::vector<std::pair<int, uint32_t>> registers;
+  std::vector<uint8_t> program;  // for a new slot
+  std::vector<uint8_t> extraGlobal;
+};
+
+void PutRecord(LzStreamWriter& s, const Record& r) {
+  uint8_t flags = 0;
+  BitWriterForTests w;
+  if (r.number != -2) {
+    flags |= 0x80;
+    if (r.number == -1) {
+      PutNegative(w, r.negativeLow);
+    } else {
+      PutNumber(w, static_cast<uint32_t>(r.number));
+    }
+  }
+  PutNumber(w, r.start);
+  if (r.plus258) flags |= 0x40;
+  if (r.length >= 0) {
+    flags |= 0x20;
+    PutNumber(w, static_cast<uint32_t>(r.length));
+  }
+  if (!r.registers.empty()) {
+    flags |= 0x10;
+    uint32_t mask = 0;
+    for (auto& reg : r.registers) mask |= 1u << reg.first;
+    w.Put(mask, 7);
+    for (int i = 0; i < 7; ++i) {
+      for (auto& reg : r.registers) {
+        if (reg.first == i) PutNumber(w, reg.second);
+      }
+    }
+  }
+  if (!r.program.empty()) {
+    PutNumber(w, static_cast<uint32_t>(r.program.size()));
+    for (uint8_t b : r.program) w.PutByte(b);
+  }
+  if (!r.extraGlobal.empty()) {
+    flags |= 0x08;
+    PutNumber(w, static_cast<uint32_t>(r.extraGlobal.size()));
+    for (uint8_t b : r.extraGlobal) w.PutByte(b);
+  }
+  s.FilterRecord(flags, w.Bytes());
+}
+
+std::vector<uint8_t> Bytes(const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); }
+
+std::vector<uint8_t> Decode(const std::vector<uint8_t>& packed, int64_t target) {
+  MemoryIo io(packed);
+  LzDecoder decoder(&io);
+  decoder.AttachWindow(nullptr);
+  decoder.unpackedTarget = target;
+  decoder.Unpack(29, false);
+  return io.output;
+}
+
+TEST(LzFilterTest, ProgramRewritesItsRange) {
+  LzStreamWriter s;
+  s.BlockHeader(LzCodeLengths());
+  s.Literals("0123");
+  Record r;
+  r.start = 2;  // window position 6
+  r.length = 5;
+  r.program = MovByteProgram(0, kImmediate, 'A');
+  PutRecord(s, r);
+  s.Literals("456789xyz");
+  s.EndEntry(true);
+  ASSERT_FALSE(s.failed);
+  EXPECT_EQ(Decode(s.Packed(), 13), Bytes("012345A789xyz"));
+}
+
+TEST(LzFilterTest, RegistersGlobalsUseCountAndWrittenSize) {
+  LzStreamWriter s;
+  s.BlockHeader(LzCodeLengths());
+  for (int i = 0; i < 300; ++i) s.Literal('.');
+  Record first;  // slot 0: writes R5 (the use count) over the first byte
+  first.start = 0;
+  first.length = 3;
+  first.program = MovByteProgram(0, 5);
+  PutRecord(s, first);
+  s.Literals("abc");
+  Record again;  // the same slot, its last length, use count 1
+  again.start = 1;
+  PutRecord(s, again);
+  s.Literals("defg");
+  Record written;  // slot 1: writes R6 (the bytes written before the range) over its second byte
+  written.number = 2;
+  written.start = 0;
+  written.length = 2;
+  written.program = MovByteProgram(1, 6);
+  PutRecord(s, written);
+  s.Literals("hi");
+  Record preset;  // slot 2: a preset register
+  preset.number = 3;
+  preset.start = 0;
+  preset.length = 1;
+  preset.registers = {{2, 0x77}};
+  preset.program = MovByteProgram(0, 2);
+  PutRecord(s, preset);
+  s.Literals("j");
+  Record global;  // slot 3: reads its extra global data (at 0x3C040) through R3 + 0x40
+  global.number = 4;
+  global.start = 0;
+  global.length = 1;
+  global.extraGlobal = {0x5A, 0x00};
+  {
+    BitWriterForTests w;
+    w.PutBit(0);
+    w.Put(0, 4);     // MOV
+    w.PutBit(1);     // byte mode
+    w.Put(0x7, 4);   // [0]
+    PutNumber(w, 0);
+    w.Put(0x6, 4);   // [R3 + base]
+    w.Put(3, 3);
+    PutNumber(w, 0x40);
+    PadToBytes(w);
+    global.program = w.Bytes();
+    uint8_t check = 0;
+    for (uint8_t b : global.program) check ^= b;
+    global.program.insert(global.program.begin(), check);
+  }
+  PutRecord(s, global);
+  s.Literals("k");
+  s.EndEntry(true);
+  ASSERT_FALSE(s.failed);
+  std::string want(300, '.');
+  want += std::string("\x00", 1) + "bc";     // first: use count 0 at position 300
+  want += std::string("d") + "\x01" + "fg";  // again: use count 1 at position 305
+  want += std::string("h") + static_cast<char>(307 & 0xFF);  // R6: 307 bytes before the range
+  want += "\x77";
+  want += "\x5A";
+  std::vector<uint8_t> out = Decode(s.Packed(), 400);
+  ASSERT_GE(out.size(), 300u);
+  EXPECT_EQ(std::string(out.begin() + 300, out.end()), want.substr(300));
+  EXPECT_EQ(out, Bytes(want));
+}
+
+TEST(LzFilterTest, ChainedFiltersOnOneRangeRunInTurn) {
+  LzStreamWriter s;
+  s.BlockHeader(LzCodeLengths());
+  s.Literals("ab");
+  Record first;
+  first.start = 0;
+  first.length = 4;
+  first.program = MovByteProgram(0, kImmediate, 'X');
+  PutRecord(s, first);
+  Record second;  // new slot 1 on the same range, length = the first one's output size
+  second.number = 2;
+  second.start = 0;
+  second.length = 4;
+  second.program = MovByteProgram(1, kImmediate, 'Y');
+  PutRecord(s, second);
+  Record other;  // a third one on another range with another length: not chained
+  other.number = 3;
+  other.start = 4;  // window position 6, after the chained range
+  other.length = 1;
+  other.program = MovByteProgram(0, kImmediate, 'Z');
+  PutRecord(s, other);
+  s.Literals("cdefgh");
+  s.EndEntry(true);
+  ASSERT_FALSE(s.failed);
+  EXPECT_EQ(Decode(s.Packed(), 8), Bytes("abXYefZh"));
+}
+
+TEST(LzFilterTest, PlusTwoFiftyEightFlagMovesTheStart) {
+  LzStreamWriter s;
+  s.BlockHeader(LzCodeLengths());
+  Record r;
+  r.start = 2;
+  r.plus258 = true;  // window position 260
+  r.length = 1;
+  r.program = MovByteProgram(0, kImmediate, '!');
+  PutRecord(s, r);
+  for (int i = 0; i < 270; ++i) s.Literal('-');
+  s.EndEntry(true);
+  std::string want(270, '-');
+  want[260] = '!';
+  EXPECT_EQ(Decode(s.Packed(), 270), Bytes(want));
+}
+
+TEST(LzFilterTest, NumberZeroDropsEveryFilterAndRedefinesSlotZero) {
+  LzStreamWriter s;
+  s.BlockHeader(LzCodeLengths());
+  Record a;
+  a.start = 0;
+  a.length = 2;
+  a.program = MovByteProgram(0, kImmediate, 'A');
+  PutRecord(s, a);
+  Record b;
+  b.number = 2;  // slot 1
+  b.start = 0;
+  b.length = 2;
+  b.program = MovByteProgram(1, kImmediate, 'B');
+  PutRecord(s, b);
+  Record reset;  // number 0: both pending filters and both slots go; slot 0 is new again
+  reset.number = 0;
+  reset.start = 0;
+  reset.length = 2;
+  reset.program = MovByteProgram(0, kImmediate, 'C');
+  PutRecord(s, reset);
+  Record reuse;  // no number: slot 0 (the new program), its length
+  reuse.start = 2;
+  PutRecord(s, reuse);
+  s.Literals("wxyz");
+  s.EndEntry(true);
+  ASSERT_FALSE(s.failed);
+  EXPECT_EQ(Decode(s.Packed(), 4), Bytes("CxCz"));
+}
+
+TEST(LzFilterTest, BadRecordsStopTheEntry) {
+  struct Case {
+    const char* what;
+    Record record;
+  };
+  std::vector<Case> cases;
+  {
+    Record r;  // a negative number
+    r.number = -1;
+    r.negativeLow = 0x05;
+    r.start = 0;
+    r.length = 1;
+    r.program = MovByteProgram(0, kImmediate, 'A');
+    cases.push_back({"negative number", r});
+  }
+  {
+    Record r;  // slot 5 while no slot exists
+    r.number = 6;
+    r.start = 0;
+    r.length = 1;
+    r.program = MovByteProgram(0, kImmediate, 'A');
+    cases.push_back({"number past the slots", r});
+  }
+  {
+    Record r;  // a new slot without a program
+    r.start = 0;
+    r.length = 1;
+    cases.push_back({"no program", r});
+  }
+  for (const Case& c : cases) {
+    LzStreamWriter s;
+    s.BlockHeader(LzCodeLengths());
+    s.Literals("keep");
+    PutRecord(s, c.record);
+    s.Literals("lost");
+    s.EndEntry(true);
+    EXPECT_EQ(Decode(s.Packed(), 8), Bytes("keep")) << c.what;
+  }
+
+  // A body whose fields run past its end: a program length larger than the body.
+  LzStreamWriter s;
+  s.BlockHeader(LzCodeLengths());
+  s.Literals("keep");
+  BitWriterForTests w;
+  PutNumber(w, 0);      // start
+  PutNumber(w, 1);      // length (flag 0x20)
+  PutNumber(w, 200);    // program length: 200 bytes, but only 3 follow
+  w.Put(0x00FFEE, 24);
+  s.FilterRecord(0x20, w.Bytes());
+  s.Literals("lost");
+  s.EndEntry(true);
+  EXPECT_EQ(Decode(s.Packed(), 8), Bytes("keep"));
+}
+
+// A range that is not complete at the end of an entry waits; the next solid entry runs it and
+// gets its output. A non-solid start drops it.
+TEST(LzFilterTest, IncompleteRangeWaitsForTheNextSolidEntry) {
+  for (bool solid : {true, false}) {
+    LzStreamWriter s;
+    s.BlockHeader(LzCodeLengths());
+    s.Literals("0123456789");
+    Record r;
+    r.start = 5;  // window position 15
+    r.length = 10;
+    r.program = MovByteProgram(0, kImmediate, 'A');
+    PutRecord(s, r);
+    s.Literals("abcdefgh");
+    s.EndEntry(true);
+    s.bits.AlignToByte();
+    size_t split = s.bits.BitCount() / 8;
+    if (!solid) s.BlockHeader(LzCodeLengths());
+    s.Literals("ijklmnop");
+    s.EndEntry(true);
+    ASSERT_FALSE(s.failed);
+    std::vector<uint8_t> all = s.Packed();
+
+    MemoryIo io(std::vector<uint8_t>(all.begin(), all.begin() + split));
+    LzDecoder decoder(&io);
+    decoder.AttachWindow(nullptr);
+    decoder.unpackedTarget = 18;
+    decoder.Unpack(29, false);
+    EXPECT_EQ(io.output, Bytes("0123456789abcde"));
+    EXPECT_EQ(decoder.PendingFilterCount(), 1u);
+
+    io.SetPacked(std::vector<uint8_t>(all.begin() + split, all.end()));
+    io.output.clear();
+    decoder.unpackedTarget = solid ? 11 : 8;
+    decoder.Unpack(29, solid);
+    EXPECT_EQ(io.output, Bytes(solid ? "Aghijklmnop" : "ijklmnop")) << solid;
+    EXPECT_EQ(decoder.PendingFilterCount(), 0u);
+  }
+}
+
+// A filtered range that crosses the window end is copied to the filter in two pieces.
+TEST(LzFilterTest, RangeAcrossTheWindowEnd) {
+  LzStreamWriter s;
+  s.BlockHeader(LzCodeLengths());
+  for (int i = 0; i < 256; ++i) s.Literal(static_cast<uint8_t>(i));
+  while (s.expected.size() + 258 <= LzDecoder::kWindowSize - 5) s.Match(258, 256);
+  while (s.expected.size() < LzDecoder::kWindowSize - 5) s.Literal('.');
+  Record r;
+  r.start = 0;  // window positions 4194299 .. 4194308 (wrapping to 4)
+  r.length = 10;
+  {
+    // MOV byte [0], 'S' and MOV byte [9], 'E' (the first and the last byte of the range)
+    BitWriterForTests w;
+    w.PutBit(0);
+    for (auto [address, value] : {std::pair<uint32_t, uint8_t>{0, 'S'}, {9, 'E'}}) {
+      w.Put(0, 4);
+      w.PutBit(1);
+      w.Put(0x7, 4);
+      PutNumber(w, address);
+      w.Put(0, 2);
+      w.Put(value, 8);
+    }
+    PadToBytes(w);
+    r.program = w.Bytes();
+    uint8_t check = 0;
+    for (uint8_t b : r.program) check ^= b;
+    r.program.insert(r.program.begin(), check);
+  }
+  PutRecord(s, r);
+  s.Literals("0123456789ABCDEF");
+  s.EndEntry(true);
+  ASSERT_FALSE(s.failed);
+  std::vector<uint8_t> want = s.expected;
+  want[LzDecoder::kWindowSize - 5] = 'S';
+  want[LzDecoder::kWindowSize - 5 + 9] = 'E';
+  std::vector<uint8_t> out = Decode(s.Packed(), static_cast<int64_t>(want.size()));
+  ASSERT_EQ(out.size(), want.size());
+  EXPECT_TRUE(out == want);
+}
+
+}  // namespace
