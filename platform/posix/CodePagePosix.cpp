@@ -77,7 +77,11 @@ bool ConvertWithIconv(const char* toCode, const char* fromCode, const char* src,
       ok = false;
       break;
     }
-    // An invalid or incomplete sequence: replace one byte and go on.
+    // An invalid, incomplete or unconvertible sequence: replace one character (one byte of
+    // a legacy source) and go on.
+    size_t skip = 1;
+    if (std::strcmp(fromCode, "UTF-8") == 0) NextUtf8CodePoint(in, &skip);
+    if (skip > inLeft) skip = inLeft;
     size_t badLen = std::strlen(bad);
     if (oLeft < badLen) {
       ok = false;
@@ -86,8 +90,8 @@ bool ConvertWithIconv(const char* toCode, const char* fromCode, const char* src,
     std::memcpy(o, bad, badLen);
     o += badLen;
     oLeft -= badLen;
-    ++in;
-    --inLeft;
+    in += skip;
+    inLeft -= skip;
   }
   iconv_close(cd);
   if (!ok) {

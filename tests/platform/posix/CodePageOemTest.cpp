@@ -113,6 +113,8 @@ TEST(CodePageOem, DoubleByteOemThroughIconv) {
   EXPECT_EQ(Oem("\xD6\xD0\xCE\xC4\\a.txt"), "\xE4\xB8\xAD\xE6\x96\x87\\a.txt");  // 中文
   EXPECT_EQ(Ansi("\xE4\xB8\xAD\xE6\x96\x87"), "\xD6\xD0\xCE\xC4");
   EXPECT_EQ(Oem("\xD6"), "\xEF\xBF\xBD");  // a lead byte without its trail byte
+  EXPECT_EQ(Ansi("a\xF0\x9F\x98\x80" "b"), "a?b");  // no GBK form: one mark for the character
+  EXPECT_EQ(Ansi("a\xC3" "b"), "a?b");
   EXPECT_EQ(UpperOemChar('\xD6'), '\xD6');
 }
 
