@@ -1,0 +1,339 @@
+#include "tools/pack/FilterPrograms.h"
+
+#include "crypt/Crc32.h"
+#include "unpack/FilterMachine.h"
+
+namespace {
+
+// ---- a small assembler for filter byte code ----
+
+struct Arg {
+  enum Kind { None, Reg, Imm, Mem, MemBase } kind = None;
+  uint32_t reg = 0;
+  uint32_t value = 0;
+};
+Arg R(uint32_t i) { return {Arg::Reg, i, 0}; }
+Arg I(uint32_t v) { return {Arg::Imm, 0, v}; }
+Arg M(uint32_t i) { return {Arg::Mem, i, 0}; }
+Arg M(uint32_t i, uint32_t base) { return {Arg::MemBase, i, base}; }
+
+constexpr int kNoTarget = -1;
+constexpr int kFarTarget = -2;  // past the end of the program: ends the run
+
+struct Line {
+  uint32_t opcode;
+  bool byteMode;
+  Arg a, b;
+  int target;  // jumps: command index, kFarTarget, or kNoTarget
+};
+
+bool HasByteBit(uint32_t op) {
+  switch (op) {
+    case FilterMov: case FilterCmp: case FilterAdd: case FilterSub: case FilterInc:
+    case FilterDec: case FilterXor: case FilterAnd: case FilterOr: case FilterTest:
+    case FilterNot: case FilterShl: case FilterShr: case FilterSar: case FilterNeg:
+    case FilterXchg: case FilterMul: case FilterDiv: case FilterAdc: case FilterSbb:
+      return true;
+    default:
+      return false;
+  }
+}
+
+class BitSink {
+ public:
+  void Put(uint32_t value, uint32_t bits) {
+    for (uint32_t i = bits; i-- > 0;) {
+      if (count % 8 == 0) bytes.push_back(0);
+      if ((value >> i) & 1) bytes.back() |= static_cast<uint8_t>(0x80 >> (count % 8));
+      ++count;
+    }
+  }
+  void Number(uint32_t v) {
+    if (v < 16) {
+      Put(0, 2);
+      Put(v, 4);
+    } else if (v < 256) {
+      Put(1, 2);
+      Put(v, 8);
+    } else if (v >= 0xFFFFFF00u) {
+      Put(1, 2);
+      Put(0, 4);
+      Put(v & 0xFF, 8);
+    } else if (v < 0x10000) {
+      Put(2, 2);
+      Put(v, 16);
+    } else {
+      Put(3, 2);
+      Put(v >> 16, 16);
+      Put(v & 0xFFFF, 16);
+    }
+  }
+  size_t count = 0;
+  std::vector<uint8_t> bytes;
+};
+
+void PutArg(BitSink& out, const Arg& a, bool byteMode) {
+  switch (a.kind) {
+    case Arg::Reg:
+      out.Put(8 | a.reg, 4);
+      break;
+    case Arg::Imm:
+      out.Put(0, 2);
+      if (byteMode)
+        out.Put(a.value & 0xFF, 8);
+      else
+        out.Number(a.value);
+      break;
+    case Arg::Mem:
+      out.Put(2, 3);
+      out.Put(a.reg, 3);
+      break;
+    case Arg::MemBase:
+      out.Put(6, 4);
+      out.Put(a.reg, 3);
+      out.Number(a.value);
+      break;
+    default:
+      break;
+  }
+}
+
+// The immediate that makes a jump at `index` reach `target`: the short relative forms when
+// they reach, else the absolute form; a far target jumps 127 commands ahead.
+uint32_t JumpImmediate(int index, int target) {
+  if (target == kFarTarget) return 135;
+  int delta = target - index;
+  if (delta >= 0 && delta <= 7) return static_cast<uint32_t>(delta);
+  if (delta >= -8 && delta <= -1) return static_cast<uint32_t>(delta + 16);
+  if (delta >= 8 && delta <= 127) return static_cast<uint32_t>(delta + 8);
+  if (delta >= -128 && delta <= -9) return static_cast<uint32_t>(delta + 264);
+  return static_cast<uint32_t>(target) + 256;
+}
+
+// Encodes the commands after the check byte and the static-data bit (no static data).
+BitSink Assemble(const std::vector<Line>& lines) {
+  BitSink out;
+  out.Put(0, 8);  // check byte, set later
+  out.Put(0, 1);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Line& l = lines[i];
+    if (l.opcode < 8)
+      out.Put(l.opcode, 4);
+    else
+      out.Put(l.opcode + 24, 6);
+    if (HasByteBit(l.opcode)) out.Put(l.byteMode ? 1 : 0, 1);
+    if (l.target != kNoTarget) {
+      PutArg(out, I(JumpImmediate(static_cast<int>(i), l.target)), false);
+    } else {
+      if (l.a.kind != Arg::None) PutArg(out, l.a, l.byteMode);
+      if (l.b.kind != Arg::None) PutArg(out, l.b, l.byteMode);
+    }
+  }
+  return out;
+}
+
+Line Op(uint32_t op, Arg a = {}, Arg b = {}) { return {op, false, a, b, kNoTarget}; }
+Line OpB(uint32_t op, Arg a, Arg b = {}) { return {op, true, a, b, kNoTarget}; }
+Line Jump(uint32_t op, int target) { return {op, false, {}, {}, target}; }
+
+// ---- the programs ----
+
+// x86 calls (and jumps): R1 walks the block from -1, R4 is the scan end (size - 4), R5 the
+// file offset after the opcode, R2 the 32-bit operand.
+std::vector<Line> X86Program(bool jumpsToo) {
+  std::vector<Line> p;
+  const int loop = 4;
+  p.push_back(Op(FilterCmp, R(4), R(3)));       // 0: a size of 0x3C000 or more is skipped
+  p.push_back(Jump(FilterJae, kFarTarget));     // 1
+  p.push_back(Op(FilterSub, R(4), I(4)));       // 2
+  p.push_back(Op(FilterDec, R(1)));             // 3
+  p.push_back(Op(FilterInc, R(1)));             // 4: loop
+  p.push_back(Op(FilterCmp, R(1), R(4)));       // 5: position - (size - 4), signed
+  p.push_back(Jump(FilterJns, kFarTarget));     // 6
+  p.push_back(OpB(FilterCmp, M(1), I(0xE8)));   // 7
+  int found = jumpsToo ? 11 : 9;
+  if (jumpsToo) {
+    p.push_back(Jump(FilterJz, found));         // 8
+    p.push_back(OpB(FilterCmp, M(1), I(0xE9))); // 9
+  }
+  p.push_back(Jump(FilterJnz, loop));
+  const int negative = found + 10;
+  const int next = found + 13;
+  p.push_back(Op(FilterMov, R(2), M(1, 1)));    // found: the operand
+  p.push_back(Op(FilterMov, R(5), R(1)));
+  p.push_back(Op(FilterAdd, R(5), R(6)));
+  p.push_back(Op(FilterInc, R(5)));             // offset of the byte after the opcode
+  p.push_back(Op(FilterTest, R(2), R(2)));
+  p.push_back(Jump(FilterJs, negative));
+  p.push_back(OpB(FilterCmp, M(1, 4), I(0)));   // 0 <= operand < 0x1000000: high byte 0
+  p.push_back(Jump(FilterJnz, next));
+  p.push_back(Op(FilterSub, M(1, 1), R(5)));    // operand - offset
+  p.push_back(Jump(FilterJmp, next));
+  p.push_back(Op(FilterAdd, R(5), R(2)));       // negative: operand + offset >= 0?
+  p.push_back(Jump(FilterJs, next));
+  p.push_back(OpB(FilterInc, M(1, 4)));         // operand + 0x1000000
+  p.push_back(Op(FilterAdd, R(1), I(4)));       // next
+  p.push_back(Jump(FilterJmp, loop));
+  return p;
+}
+
+// Delta: the result goes to [0x3C000 - size, 0x3C000), channel by channel. The variant picks
+// registers and the order of independent commands, which changes the bits but not the
+// transform; the packer searches the variants for one whose CRC can be forced.
+struct DeltaVariant {
+  uint32_t src, dest, prev;
+  int outerOrder;  // where the prev reset goes among the channel set-up commands
+  int innerOrder;  // order of store, source step and destination step
+  bool counterInMemory;
+};
+
+std::vector<Line> DeltaProgram(const DeltaVariant& v, size_t* freeByteBitLine) {
+  std::vector<Line> p;
+  const uint32_t start = 4;  // R4: size, then the next channel's first destination
+  p.push_back(Op(FilterSub, R(start), R(3)));
+  p.push_back(Op(FilterNeg, R(start)));         // 0x3C000 - size
+  p.push_back(Op(FilterMov, M(3, kFilterGlobalOutputAddress), R(start)));
+  const int outer = 3;
+  Line reset = OpB(FilterSub, R(v.prev), R(v.prev));  // only the low byte of prev is used
+  std::vector<Line> setup = {Op(FilterMov, R(v.dest), R(start)), Op(FilterInc, R(start))};
+  setup.insert(setup.begin() + v.outerOrder, reset);
+  for (const Line& l : setup) {
+    if (l.opcode == FilterSub) *freeByteBitLine = p.size();
+    p.push_back(l);
+  }
+  const int inner = outer + 3;
+  p.push_back(OpB(FilterSub, R(v.prev), M(v.src)));
+  Line store = OpB(FilterMov, M(v.dest), R(v.prev));
+  Line step = Op(FilterInc, R(v.src));
+  Line advance = v.counterInMemory ? Op(FilterAdd, R(v.dest), R(0)) : Op(FilterAdd, R(v.dest), M(3));
+  static const int kOrders[3][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}};
+  const Line parts[3] = {store, step, advance};
+  for (int k = 0; k < 3; ++k) p.push_back(parts[kOrders[v.innerOrder][k]]);
+  p.push_back(Op(FilterCmp, R(v.dest), R(3)));
+  p.push_back(Jump(FilterJb, inner));
+  p.push_back(v.counterInMemory ? Op(FilterDec, M(3)) : Op(FilterDec, R(0)));  // channels left
+  p.push_back(Jump(FilterJnz, outer));
+  p.push_back(Op(FilterRet));
+  return p;
+}
+
+constexpr size_t kE8Length = 53;
+constexpr uint32_t kE8Crc = 0xAD576887;
+constexpr size_t kE8E9Length = 57;
+constexpr uint32_t kE8E9Crc = 0x3CD7E57E;
+constexpr size_t kDeltaLength = 29;
+constexpr uint32_t kDeltaCrc = 0x0E06077D;
+
+// Pads the assembled code to `length` bytes; every bit after the code is free, plus `extra`.
+bool Finish(const BitSink& code, size_t length, uint32_t crc, std::vector<size_t> extra,
+            std::vector<uint8_t>& out) {
+  if (code.count > length * 8) return false;
+  out = code.bytes;
+  out.resize(length, 0);
+  for (size_t bit = code.count; bit < length * 8; ++bit) extra.push_back(bit);
+  return ForceFilterCrc(out, extra, crc);
+}
+
+std::vector<uint8_t> BuildX86(bool jumpsToo) {
+  std::vector<uint8_t> out;
+  if (!Finish(Assemble(X86Program(jumpsToo)), jumpsToo ? kE8E9Length : kE8Length,
+              jumpsToo ? kE8E9Crc : kE8Crc, {}, out))
+    out.clear();
+  return out;
+}
+
+// Bit position of the byte-mode bit of command `line` (its opcode is 4 bits).
+size_t ByteBitPosition(const std::vector<Line>& lines, size_t line) {
+  std::vector<Line> head(lines.begin(), lines.begin() + static_cast<long>(line));
+  return Assemble(head).count + 4;
+}
+
+std::vector<uint8_t> BuildDelta() {
+  const uint32_t srcChoices[] = {1, 2};
+  const uint32_t regChoices[] = {1, 2, 5, 6, 7};
+  std::vector<uint8_t> out;
+  for (bool counterInMemory : {false, true})
+    for (int innerOrder = 0; innerOrder < 3; ++innerOrder)
+      for (int outerOrder = 0; outerOrder < 3; ++outerOrder)
+        for (uint32_t src : srcChoices)
+          for (uint32_t dest : regChoices)
+            for (uint32_t prev : regChoices) {
+              // R7 must stay at the stack top for the final RET: no pointer there.
+              if (dest == src || dest == 7 || prev == src || prev == dest) continue;
+              DeltaVariant v{src, dest, prev, outerOrder, innerOrder, counterInMemory};
+              size_t resetLine = 0;
+              std::vector<Line> lines = DeltaProgram(v, &resetLine);
+              std::vector<size_t> extra;
+              if (prev != 7) extra.push_back(ByteBitPosition(lines, resetLine));
+              if (Finish(Assemble(lines), kDeltaLength, kDeltaCrc, extra, out)) return out;
+            }
+  out.clear();
+  return out;
+}
+
+}  // namespace
+
+bool ForceFilterCrc(std::vector<uint8_t>& code, const std::vector<size_t>& freeBits, uint32_t crc) {
+  if (code.empty()) return false;
+  auto flip = [&code](size_t bit) {
+    uint8_t mask = static_cast<uint8_t>(0x80 >> (bit % 8));
+    code[bit / 8] ^= mask;
+    code[0] ^= mask;  // the check byte follows every other byte
+  };
+  for (size_t bit : freeBits) {
+    if (bit < 8 || bit / 8 >= code.size()) return false;
+    if (code[bit / 8] & (0x80 >> (bit % 8))) flip(bit);
+  }
+  uint8_t check = 0;
+  for (size_t i = 1; i < code.size(); ++i) check ^= code[i];
+  code[0] = check;
+
+  // The CRC of a fixed length is affine in the bits: column j is the change flipping free
+  // bit j makes. Solve columns * x = crc ^ Crc32(base) over GF(2).
+  const uint32_t base = Crc32(code.data(), code.size());
+  const size_t n = freeBits.size();
+  std::vector<uint32_t> columns(n);
+  for (size_t j = 0; j < n; ++j) {
+    flip(freeBits[j]);
+    columns[j] = Crc32(code.data(), code.size()) ^ base;
+    flip(freeBits[j]);
+  }
+  // Rows: 32 equations, each a bit mask over the unknowns plus the right-hand side.
+  std::vector<std::vector<bool>> rows(32, std::vector<bool>(n + 1));
+  const uint32_t want = crc ^ base;
+  for (size_t r = 0; r < 32; ++r) {
+    for (size_t j = 0; j < n; ++j) rows[r][j] = (columns[j] >> r) & 1;
+    rows[r][n] = (want >> r) & 1;
+  }
+  std::vector<size_t> pivotColumn;
+  size_t rank = 0;
+  for (size_t col = 0; col < n && rank < 32; ++col) {
+    size_t pivot = rank;
+    while (pivot < 32 && !rows[pivot][col]) ++pivot;
+    if (pivot == 32) continue;
+    std::swap(rows[pivot], rows[rank]);
+    for (size_t r = 0; r < 32; ++r)
+      if (r != rank && rows[r][col])
+        for (size_t k = col; k <= n; ++k) rows[r][k] = rows[r][k] != rows[rank][k];
+    pivotColumn.push_back(col);
+    ++rank;
+  }
+  for (size_t r = rank; r < 32; ++r)
+    if (rows[r][n]) return false;  // inconsistent
+  for (size_t r = 0; r < rank; ++r)
+    if (rows[r][n]) flip(freeBits[pivotColumn[r]]);
+  return Crc32(code.data(), code.size()) == crc;
+}
+
+const std::vector<uint8_t>& PackerFilterProgram(uint32_t kind) {
+  static const std::vector<uint8_t> e8 = BuildX86(false);
+  static const std::vector<uint8_t> e8e9 = BuildX86(true);
+  static const std::vector<uint8_t> delta = BuildDelta();
+  static const std::vector<uint8_t> none;
+  switch (kind) {
+    case StandardE8: return e8;
+    case StandardE8E9: return e8e9;
+    case StandardDelta: return delta;
+    default: return none;
+  }
+}
