@@ -63,6 +63,8 @@ void ArchiveReader::ReportEntryCrc(EntryBlock& block, bool isService) {
 
 int32_t ArchiveReader::FetchHeader() {
   const uint64_t position = Tell();
+  // A position that leaves no room for a header and its sizes cannot come from a sound walk.
+  if (position > static_cast<uint64_t>(INT64_MAX) - 0x1FFFFFFFFull) return 0;
   currentBlockPos = static_cast<int64_t>(position);
   const bool decrypting = encryptedHeaders && currentBlockPos >= sfxOffset + kClearPrefix;
   if (decrypting && !BeginEncryptedHeader()) return 0;
@@ -126,7 +128,11 @@ int32_t ArchiveReader::FetchHeader() {
   return static_cast<int32_t>(held);
 }
 
-void ArchiveReader::SkipToNextBlock() { Seek(nextBlockPos, SeekBegin); }
+void ArchiveReader::SkipToNextBlock() {
+  // A damaged size may point further than the system can seek; past the end of the file is
+  // where such a walk stands then, and the next FetchHeader reports the unexpected end.
+  if (!SeekQuiet(nextBlockPos, SeekBegin)) Seek(static_cast<int64_t>(Length()), SeekBegin);
+}
 
 int64_t ArchiveReader::PackedDataPos() const {
   return nextBlockPos - static_cast<int64_t>(CurrentHeader().fullPackedSize);

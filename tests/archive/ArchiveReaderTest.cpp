@@ -463,3 +463,81 @@ TEST(ArchiveComment, ServiceDataIntoAFile) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace archive_test;
+
+// Damaged archives of every kind: the walk always ends, never reads outside its buffers, and
+// the comment reader copes (run under the sanitizers in the fuzz build as well).
+TEST(ArchiveReader, MutatedArchivesEndTheirWalk) {
+  EntryFields unicode;
+  unicode.flags = 0x0200 | 0x1000 | 0x0400;
+  unicode.name = Concat({NameBytes("B5AB.txt"), {0, 0x04, 0xF3, 0x82, 0x00, 0x02, 0x41, 0x35}});
+  unicode.tail = Bytes{1, 2, 3, 4, 5, 6, 7, 8, 0x00, 0xF0, 1, 2, 3};
+  const Bytes base = Concat({Bytes(40, 'M'), kMarker, MainHeader(),
+                             ServiceEntry("CMT", NameBytes("Title=x")), EntryHeader(unicode),
+                             StoredEntry("dir/a.txt", "hello"), ServiceEntry("STM", NameBytes("s")),
+                             EndHeader()});
+  uint32_t state = 0x12345678;
+  auto next = [&state]() {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  };
+  TempFile file({});
+  for (int round = 0; round < 500; ++round) {
+    Bytes mutated = base;
+    const int changes = 1 + static_cast<int>(next() % 4);
+    for (int c = 0; c < changes; ++c) {
+      const size_t at = 40 + next() % (mutated.size() - 40);
+      mutated[at] = static_cast<uint8_t>(next());
+    }
+    if (next() % 8 == 0) mutated.resize(40 + next() % (mutated.size() - 40));
+    {
+      std::FILE* f = std::fopen(file.Path(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fwrite(mutated.data(), 1, mutated.size(), f);
+      std::fclose(f);
+    }
+    RecordingHooks hooks;
+    ArchiveReader reader;
+    if (!reader.Open(file.Path())) continue;
+    GrowArray<uint8_t> comment;
+    ReadComment(reader, comment);
+    int blocks = 0;
+    while (reader.FetchHeader() > 0 && blocks < 100) {
+      ASSERT_GT(reader.nextBlockPos, reader.currentBlockPos);
+      ++blocks;
+      reader.SkipToNextBlock();
+    }
+    EXPECT_LT(blocks, 100) << round;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace archive_test;
+
+TEST(ArchiveReader, ASizeFarBeyondTheFileEndsTheWalkAsAnUnexpectedEnd) {
+  RecordingHooks hooks;
+  EntryFields f;
+  f.flags = 0x0100;
+  f.packedHigh = 0x40000000;  // 2^62 bytes: more than any file system can seek to
+  f.name = NameBytes("far");
+  TempFile file(Concat({kMarker, MainHeader(), EntryHeader(f), Bytes(16, 0)}));
+  ArchiveReader reader;
+  ASSERT_TRUE(reader.Open(file.Path()));
+  ASSERT_GT(reader.FetchHeader(), 0);
+  EXPECT_EQ(reader.entry.fullPackedSize, 1ull << 62);
+  reader.SkipToNextBlock();
+  EXPECT_EQ(reader.FetchHeader(), 0);
+  EXPECT_EQ(hooks.ExitCode(), ExitMinor);
+  ASSERT_EQ(hooks.errors.size(), 1u);
+  EXPECT_EQ(hooks.errors[0], std::string(LoadText(103)));
+}
+
+}  // namespace
