@@ -228,8 +228,9 @@ void RunStandardFilter(uint32_t kind, uint8_t* memory, const uint32_t* registers
       if (size < kSplitFilterLimit) UndoAudio(memory, size, registers[0]);
       break;
     case StandardUpcase:
-      if (size < kSplitFilterLimit) {
-        uint32_t written = UndoUpcase(memory, size);
+      // A negative size runs no loop but still sets the output fields (an empty output).
+      if (static_cast<int32_t>(size) < static_cast<int32_t>(kSplitFilterLimit)) {
+        uint32_t written = static_cast<int32_t>(size) > 0 ? UndoUpcase(memory, size) : 0;
         Store32(memory + kFilterGlobalAddress + kFilterGlobalBlockLength, written);
         SetOutputAddress(memory, size);
       }

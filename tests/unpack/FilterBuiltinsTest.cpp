@@ -286,6 +286,15 @@ TEST(FilterBuiltins, HostileRegistersStayInsideMemory) {
   }
 }
 
+TEST(FilterBuiltins, UpcaseWithNegativeSizeGivesEmptyOutput) {
+  Params p;
+  p.r4 = 0xFFFFFFF0;  // a record may set R4 apart from the block length
+  EXPECT_EQ(RunFresh(StandardUpcase, {0x41, 0x02, 0x62}, p), Bytes());
+  // A size of 0x1E000 or more skips the filter: the block comes out as it is.
+  p.r4 = 0x1E000;
+  EXPECT_EQ(RunFresh(StandardUpcase, {0x41, 0x02, 0x62}, p), Bytes({0x41, 0x02, 0x62}));
+}
+
 TEST(FilterBuiltins, RgbNegativeWidthIsSkipped) {
   Bytes d(30, 7);
   FilterMachine machine;
