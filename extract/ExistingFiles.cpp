@@ -1,0 +1,78 @@
+#include "extract/ExistingFiles.h"
+
+#include <cstring>
+#include "app/ErrorReport.h"
+#include "app/RunState.h"
+#include "platform/DiskFile.h"
+#include "platform/FileSystem.h"
+#include "platform/PathRules.h"
+#include "platform/RunHooks.h"
+
+namespace {
+
+// Applies the name typed after "R": a bare name replaces only the final component of the
+// target, a name with a folder part replaces the whole target. False when the result does
+// not fit the name buffer (the target is then unchanged).
+bool ApplyNewName(char* name, const char* typed) {
+  char result[kPathCapacity];
+  if (NameOfPath(typed) == typed) {
+    if (!CopyFolderPart(name, result, sizeof result)) return false;
+    const size_t folder = std::strlen(result);
+    const size_t length = std::strlen(typed);
+    if (folder + length >= sizeof result) return false;
+    std::memcpy(result + folder, typed, length + 1);
+  } else {
+    const size_t length = std::strlen(typed);
+    if (length >= sizeof result) return false;
+    std::memcpy(result, typed, length + 1);
+  }
+  std::memcpy(name, result, std::strlen(result) + 1);
+  return true;
+}
+
+const WideChar* WideOrNull(const WideChar* wide) {
+  return wide != nullptr && wide[0] != 0 ? wide : nullptr;
+}
+
+}  // namespace
+
+bool PrepareOutputFile(const ExtractOptions& options, DiskFile* output, char* name,
+                       WideChar* wide, uint64_t size, uint32_t dosTime, bool* skipped,
+                       int32_t mode) {
+  (void)options;  // the mode is passed on its own, as the callers give it
+  if (skipped != nullptr) *skipped = false;
+  const bool folderMode = output == nullptr;
+  bool aliasChecked = false;
+  while (PathExists(name, WideOrNull(wide))) {
+    if (!aliasChecked) {
+      aliasChecked = true;
+      if (FixShortNameClash(name, WideOrNull(wide))) continue;
+    }
+    if (mode == OverwriteNever) {
+      if (skipped != nullptr) *skipped = true;
+      return false;
+    }
+    if (mode == OverwriteAlways) break;
+    char answer[kPathCapacity];
+    std::memcpy(answer, name, std::strlen(name) + 1);
+    const ReplaceAnswer reply = Hooks().UiAskReplace(answer, dosTime, folderMode, size);
+    if (reply == 'Y') break;
+    if (reply == 'C') EndRun(ExitUserBreak);
+    if (reply == 'R') {
+      answer[sizeof answer - 1] = 0;
+      // A new name that would not fit is not used cut: the entry fails to be created.
+      if (!ApplyNewName(name, answer)) return false;
+      if (wide != nullptr) wide[0] = 0;  // the narrow name rules from now on
+      continue;
+    }
+    // "N", or a prompt that could not be shown: the target stays as it is.
+    if (skipped != nullptr) *skipped = true;
+    return false;
+  }
+  if (!folderMode && output->CreateNew(name, WideOrNull(wide))) return true;
+  // A read-only target, or missing folders on the way: clear, make them, try once more.
+  SetAttributes(name, WideOrNull(wide), 0);
+  CreateDirectoryChain(name, WideOrNull(wide), true);
+  if (!folderMode) return output->CreateNew(name, WideOrNull(wide));
+  return DeleteOneFile(name, WideOrNull(wide));
+}

@@ -1,0 +1,173 @@
+#include "unpack/UnpackStream.h"
+
+#include <cstring>
+#include "app/ErrorReport.h"
+#include "archive/ArchiveReader.h"
+#include "archive/PollUserInterface.h"
+#include "crypt/Crc32.h"
+#include "platform/DiskFile.h"
+#include "platform/Memory.h"
+#include "platform/RunHooks.h"
+
+namespace {
+
+constexpr size_t kCipherBlock = 16;
+
+// Clears a buffer in a way the compiler does not drop as a dead store.
+void WipeBytes(void* data, size_t size) {
+  volatile uint8_t* p = static_cast<volatile uint8_t*>(data);
+  while (size-- > 0) *p++ = 0;
+}
+
+}  // namespace
+
+UnpackStream::UnpackStream() { ResetState(); }
+
+UnpackStream::~UnpackStream() {
+  WipeBytes(&decryption, sizeof decryption);
+  MemFree(copyBuffer);
+}
+
+void UnpackStream::ResetState() {
+  toMemory = false;
+  memoryLeft = 0;
+  memoryCursor = nullptr;
+  packedLeft = 0;
+  showProgress = true;
+  testMode = false;
+  skipUnpackedCrc = false;
+  continuesInNextVolume = false;
+  nextVolumeMissing = false;
+  source = nullptr;
+  destination = nullptr;
+  serviceHeader = nullptr;
+  packedRead = 0;
+  unpackedCrc = 0xFFFFFFFFu;
+  packedCrc = 0xFFFFFFFFu;
+  decryptVersion = 0;
+  commandLetter = 0;
+  WipeBytes(&decryption, sizeof decryption);
+}
+
+void UnpackStream::AttachFiles(ArchiveReader* sourceArchive, DiskFile* destinationFile) {
+  if (sourceArchive != nullptr) source = sourceArchive;
+  if (destinationFile != nullptr) destination = destinationFile;
+}
+
+void UnpackStream::SetDecryption(uint32_t version, const char* passwordText, const uint8_t* salt,
+                                 bool version36OrAbove) {
+  const bool havePassword = passwordText != nullptr && passwordText[0] != 0;
+  decryptVersion = havePassword ? version : 0;
+  WipeBytes(&decryption, sizeof decryption);
+  decryption.version = decryptVersion;
+  if (havePassword) {
+    // The password buffer of the run has the same capacity; a longer text is cut like there.
+    const size_t length = strnlen(passwordText, sizeof decryption.password - 1);
+    std::memcpy(decryption.password, passwordText, length);
+    decryption.password[length] = 0;
+  }
+  if (salt != nullptr) {
+    std::memcpy(decryption.salt, salt, sizeof decryption.salt);
+    decryption.salted = true;
+  }
+  decryption.version36 = version36OrAbove;
+  decryption.oldFormat = version < 29;
+}
+
+void UnpackStream::SetMemoryOutput(uint8_t* buffer, uint32_t capacity) {
+  toMemory = true;
+  memoryCursor = buffer;
+  memoryLeft = capacity;
+}
+
+size_t UnpackStream::CipherLength(size_t delivered) {
+  return (delivered + kCipherBlock - 1) / kCipherBlock * kCipherBlock;
+}
+
+bool UnpackStream::DecryptBlocks(uint8_t* data, size_t length) {
+  // The AES-128 CBC context plugs in here; without it nothing can be deciphered.
+  (void)data;
+  (void)length;
+  return false;
+}
+
+int32_t UnpackStream::ReadPackedData(uint8_t* buffer, int32_t count) {
+  int32_t total = 0;
+  bool failed = false;
+  while (count > 0) {
+    // A remaining count of 0 or less is the end of this part's data.
+    const int64_t piece = packedLeft <= 0 ? 0 : (count < packedLeft ? count : packedLeft);
+    if (source == nullptr || !source->IsOpen()) return -1;
+    int64_t got = 0;
+    if (piece > 0) {
+      got = source->Read(buffer + total, static_cast<size_t>(piece));
+      if (got < 0) {
+        failed = true;
+        break;
+      }
+    }
+    const EntryBlock& governing = serviceHeader != nullptr ? *serviceHeader : source->entry;
+    if ((governing.head.blockFlags & ContinuesInNext) != 0 && got > 0) {
+      packedCrc = UpdateCrc(packedCrc, buffer + total, static_cast<size_t>(got));
+    }
+    packedRead += got;
+    total += static_cast<int32_t>(got);
+    count -= static_cast<int32_t>(got);
+    packedLeft -= got;
+    if (packedLeft <= 0 && continuesInNextVolume) {
+      if (!SwitchToNextVolume(*source, this, commandLetter)) {
+        nextVolumeMissing = true;
+        return -1;
+      }
+      continue;  // the read goes on in the next volume while count is above 0
+    }
+    break;
+  }
+  if (source != nullptr && showProgress) {
+    const int64_t done = source->currentBlockPos + packedRead;
+    Hooks().UiProgress(archiveSize > 0 ? static_cast<uint64_t>(archiveSize) : 0,
+                       done > 0 ? static_cast<uint64_t>(done) : 0);
+  }
+  int32_t result = failed ? -1 : total;
+  if (!failed && decryptVersion != 0 && total > 0) {
+    // Cipher text is never handed out as if it were packed data.
+    if (!DecryptBlocks(buffer, CipherLength(static_cast<size_t>(total)))) result = -1;
+  }
+  PollUserInterface();
+  return result;
+}
+
+void UnpackStream::WriteUnpackedData(const uint8_t* data, size_t size) {
+  if (toMemory) {
+    // A block that does not fit is dropped whole; the CRC still covers it.
+    if (size <= memoryLeft && memoryCursor != nullptr) {
+      std::memcpy(memoryCursor, data, size);
+      memoryCursor += size;
+      memoryLeft -= static_cast<uint32_t>(size);
+    }
+  } else if (!testMode && destination != nullptr) {
+    destination->Write(data, size);
+  }
+  if (!skipUnpackedCrc) unpackedCrc = UpdateCrc(unpackedCrc, data, size);
+  PollUserInterface();
+}
+
+void UnpackStream::CopyStoredData(uint64_t unpackedSize) {
+  if (copyBuffer == nullptr) {
+    // Room for the rounding to whole cipher blocks after the last piece.
+    copyBuffer = static_cast<uint8_t*>(MemAlloc(kCopyPieceSize + kCipherBlock));
+    if (copyBuffer == nullptr) OutOfMemory();
+  }
+  uint64_t left = unpackedSize;
+  for (;;) {
+    const int32_t got = ReadPackedData(copyBuffer, static_cast<int32_t>(kCopyPieceSize));
+    if (got <= 0) break;
+    // Packed bytes beyond the unpacked size are consumed but never written.
+    const uint64_t keep = static_cast<uint64_t>(got) < left ? static_cast<uint64_t>(got) : left;
+    if (keep == 0) continue;
+    WriteUnpackedData(copyBuffer, static_cast<size_t>(keep));
+    left -= keep;
+  }
+}
+
+void UnpackStream::PollUserInterface() { ::PollUserInterface(); }
