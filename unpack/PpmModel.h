@@ -141,6 +141,7 @@ class PpmModel {
   }
   // No state of the current context matched: mask them all.
   void EscapeFirstContext(uint32_t c, uint32_t numStats) {
+    __builtin_prefetch(heap + Suffix(c));  // the next context to try
     hiBitsFlag = kPpmTables.hiBitFlag[Symbol(foundState)];
     uint32_t s = Stats(c);
     for (uint32_t i = 0; i < numStats; ++i, s += kStateSize) charMask[Symbol(s)] = escCount;
@@ -169,6 +170,7 @@ class PpmModel {
     ++runLength;
   }
   void BinaryMiss(uint32_t c, uint16_t* entry) {
+    __builtin_prefetch(heap + Suffix(c));  // the next context to try
     uint32_t p = *entry;
     p = uint16_t(p - ((p + 32) >> 7));
     *entry = uint16_t(p);
@@ -226,6 +228,8 @@ class PpmModel {
   // After the symbol was coded: follow the found state to its successor, or update the model.
   void FinishSymbol() {
     uint32_t successor = Successor(foundState);
+    // The next context is most often this successor: start loading it.
+    __builtin_prefetch(heap + successor);
     if (orderFall == 0 && successor > pool.TextPos()) {
       minContext = maxContext = successor;
     } else {

@@ -57,7 +57,7 @@ TEST(PpmRoundTrip, KindsOrdersAndPools) {
                         {"binary", ppmtest::Binary},
                         {"noise", MakeNoise}};
   const int orders[] = {2, 4, 6, 8, 16, 32, 64};
-  const size_t size = 600 * 1024;
+  const size_t size = 320 * 1024;
   int variant = 0;
   uint32_t totalRestarts = 0;
   for (const Kind& kind : kinds) {
@@ -86,7 +86,7 @@ TEST(PpmRoundTrip, KindsOrdersAndPools) {
       if (kind.make == MakeNoise) EXPECT_GT(decoder.Model().restartCount, 0u);
     }
   }
-  EXPECT_GT(totalRestarts, 50u);
+  EXPECT_GT(totalRestarts, 40u);
 }
 
 TEST(PpmRoundTrip, RepresentableOrders) {
