@@ -107,9 +107,9 @@ bool ParseToolOptions(int argc, char** argv, ToolOptions& o, std::string& error)
       o.password = a + 2;
       o.passwordGiven = true;
     } else if (!strcmp(a, "-y")) {
-      o.overwrite = OverwriteAll;
+      o.overwrite = ChoiceReplaceAll;
     } else if (!strcmp(a, "-n")) {
-      o.overwrite = OverwriteNever;
+      o.overwrite = ChoiceKeepAll;
     } else if (StartsWith(a, "-m") && strlen(a) == 3) {
       if (!ParseInt(a + 2, 0, 5, o.level)) {
         error = std::string("bad level ") + a + " (use -m0 to -m5)";

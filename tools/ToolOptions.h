@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-enum OverwriteChoice { OverwriteAsk = 0, OverwriteAll = 1, OverwriteNever = 2 };
+// -y and -n (kept apart from the extractor's OverwriteMode: they set the run's choices).
+enum OverwriteChoice { ChoiceAsk = 0, ChoiceReplaceAll = 1, ChoiceKeepAll = 2 };
 
 struct ToolOptions {
   char command = 0;                 // 'a' add, 'x' extract, 't' test, 'l' list
@@ -12,7 +13,7 @@ struct ToolOptions {
   std::string password;             // -p; empty: ask when needed
   bool passwordGiven = false;
   std::string headerPassword;       // -hp (encrypt headers too)
-  OverwriteChoice overwrite = OverwriteAsk;  // -y / -n
+  OverwriteChoice overwrite = ChoiceAsk;  // -y / -n
   int level = 0;                    // -m0 stored .. -m5
   bool solid = false;               // -s
   std::string comment;              // --comment FILE

@@ -1,5 +1,7 @@
 #include "tools/pack/PpmEncoder.h"
 
+#include "tools/pack/PpmMatchFinder.h"
+
 int PpmEncoder::RepresentableOrder(int order) {
   if (order < 2) return 2;
   if (order <= 16) return order;
@@ -52,6 +54,16 @@ void PpmEncoder::EncodeLiterals(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < size; ++i) EncodeLiteral(data[i]);
 }
 
+void PpmEncoder::EncodeMatch(uint32_t distance, uint32_t length) {
+  uint32_t d = distance - 2;
+  EncodeSymbol(uint8_t(escapeInUse));
+  EncodeSymbol(kMatch);
+  EncodeSymbol(uint8_t(d >> 16));
+  EncodeSymbol(uint8_t(d >> 8));
+  EncodeSymbol(uint8_t(d));
+  EncodeSymbol(uint8_t(length - kMinMatch));
+}
+
 void PpmEncoder::EndBlock() {
   EncodeSymbol(uint8_t(escapeInUse));
   EncodeSymbol(kEndBlock);
@@ -68,7 +80,27 @@ bool PpmEncoder::EncodeEntry(const uint8_t* data, size_t size, const PpmEncodeOp
                              std::vector<uint8_t>& out) {
   ResetEscape();
   if (!StartNewModel(out, options, ChooseEscape(data, size))) return false;
-  EncodeLiterals(data, size);
+  if (options.minMatch == 0) {
+    EncodeLiterals(data, size);
+  } else {
+    uint32_t minLength = options.minMatch < kMinMatch ? kMinMatch : options.minMatch;
+    if (minLength > kMaxMatch) minLength = kMaxMatch;
+    PpmMatchFinder finder;
+    finder.Reset(data, size);
+    for (size_t pos = 0; pos < size;) {
+      uint32_t distance = 0;
+      uint32_t length = finder.Find(pos, minLength, kMaxMatch, distance);
+      if (length != 0 && distance >= 2) {
+        EncodeMatch(distance, length);
+        for (uint32_t i = 0; i < length; ++i) finder.Insert(pos + i);
+        pos += length;
+      } else {
+        EncodeLiteral(data[pos]);
+        finder.Insert(pos);
+        ++pos;
+      }
+    }
+  }
   EndEntry();
   return true;
 }

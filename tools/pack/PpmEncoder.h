@@ -59,14 +59,19 @@ class PpmRangeEncoder {
 struct PpmEncodeOptions {
   int order = 6;             // lowered to the nearest order the flags can carry
   uint32_t memoryMb = 16;    // 1-256
+  // Repeats at least this long (32-287) are sent as match escapes; 0 sends literals only.
+  uint32_t minMatch = 0;
 };
 
 class PpmEncoder {
  public:
-  // Block end codes after the escape byte.
+  // Codes after the escape byte.
   static constexpr uint8_t kEndBlock = 0;
   static constexpr uint8_t kLiteralEscape = 1;
   static constexpr uint8_t kEndEntry = 2;
+  static constexpr uint8_t kMatch = 4;      // distance - 2 in 3 bytes (high first), length - 32
+  static constexpr uint32_t kMinMatch = 32;
+  static constexpr uint32_t kMaxMatch = 287;
 
   PpmEncoder() = default;
   PpmEncoder(const PpmEncoder&) = delete;
@@ -89,12 +94,17 @@ class PpmEncoder {
   // One literal of the entry; the escape byte is sent as (escape, 1).
   void EncodeLiteral(uint8_t byte);
   void EncodeLiterals(const uint8_t* data, size_t size);
+  // A copy of `length` (32-287) bytes from `distance` (2 or more, inside the extractor's
+  // window) back: (escape, 4, three distance bytes, length byte). The copied bytes do not pass
+  // through the model, on either side.
+  void EncodeMatch(uint32_t distance, uint32_t length);
   // (escape, 0) and a flush: the next block header follows at a byte boundary.
   void EndBlock();
   // (escape, 2) and a flush.
   void EndEntry();
 
-  // A whole entry as one PPM block with its own escape byte, appended to `out`.
+  // A whole entry as one PPM block with its own escape byte, appended to `out`; long repeats
+  // become matches when the options ask for them.
   bool EncodeEntry(const uint8_t* data, size_t size, const PpmEncodeOptions& options,
                    std::vector<uint8_t>& out);
 

@@ -1,0 +1,37 @@
+// kiv a: a new archive from files and folders (tools/pack/ArchiveBuilder.h does the work).
+#include <cstdio>
+
+#include "app/ErrorReport.h"
+#include "tools/Commands.h"
+#include "tools/pack/ArchiveBuilder.h"
+
+namespace {
+constexpr int kExitUsage = 7;
+}
+
+int RunAddCommand(const ToolOptions& options, TerminalHooks&) {
+  const char* missing = nullptr;
+  if (!options.filters.empty()) missing = "--filter";
+  else if (!options.volumeSize.empty()) missing = "-v (volumes)";
+  else if (!options.headerPassword.empty() || options.passwordGiven) missing = "encryption (-p, -hp)";
+  else if (!options.aclFiles.empty() || !options.streamFiles.empty()) missing = "--acl and --stream";
+  if (missing != nullptr) {
+    fprintf(stderr, "kiv: %s is not available for adding in this build\n", missing);
+    return kExitUsage;
+  }
+  if (options.level != 0 && !options.ppm) {
+    fprintf(stderr, "kiv: LZ compression (-m1 to -m5) is not available in this build; use -m0 or --ppm\n");
+    return kExitUsage;
+  }
+  BuildSettings settings;
+  settings.archivePath = options.archive;
+  settings.sources = options.paths;
+  settings.sfxModule = options.sfxModule;
+  settings.commentFile = options.comment;
+  settings.solid = options.solid;
+  settings.encoder.level = options.level;
+  settings.encoder.ppm = options.ppm;
+  settings.encoder.ppmOrder = options.ppmOrder;
+  settings.encoder.ppmMemoryMb = options.ppmMemoryMb;
+  return BuildArchive(settings);
+}

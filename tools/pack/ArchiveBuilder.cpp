@@ -1,0 +1,283 @@
+#include "tools/pack/ArchiveBuilder.h"
+
+#include <cstring>
+#include <memory>
+
+#include "app/ErrorReport.h"
+#include "app/RunState.h"
+#include "crypt/Crc32.h"
+#include "platform/DiskFile.h"
+#include "platform/FileSystem.h"
+#include "platform/RunHooks.h"
+#include "tools/pack/ArchiveWriter.h"
+#include "tools/pack/HostFiles.h"
+#include "tools/pack/SourceList.h"
+
+namespace {
+
+constexpr size_t kReadPiece = 1u << 20;
+// A comment is an installer's script: anything larger is a mistake.
+constexpr uint64_t kLargestComment = 16u << 20;
+
+void Fail(const std::string& text, int32_t code) {
+  LogError(("kiv: " + text).c_str());
+  RecordExitCode(code);
+}
+
+// Reads a whole small file (module image, comment) into memory.
+bool ReadSmallFile(const std::string& name, uint64_t limit, std::vector<uint8_t>& out,
+                   const char* what) {
+  DiskFile file;
+  if (!file.OpenExisting(name.c_str())) {
+    Fail(std::string("cannot open the ") + what + " " + name, ExitOpenFailed);
+    return false;
+  }
+  const uint64_t length = file.Length();
+  if (length > limit) {
+    Fail(std::string("the ") + what + " " + name + " is too large", ExitFatal);
+    return false;
+  }
+  out.resize(static_cast<size_t>(length));
+  size_t done = 0;
+  while (done < out.size()) {
+    const int64_t n = file.Read(out.data() + done, out.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  out.resize(done);
+  return true;
+}
+
+// Writes packed bytes straight into the archive, counting them.
+class FileSink : public PackedSink {
+ public:
+  explicit FileSink(DiskFile& out) : out(out) {}
+  void Put(const void* data, size_t size) override {
+    out.Write(data, size);
+    written += size;
+  }
+  uint64_t written = 0;
+
+ private:
+  DiskFile& out;
+};
+
+class Builder {
+ public:
+  Builder(const BuildSettings& settings, DiskFile& out, EntryEncoder& encoder)
+      : settings(settings), out(out), writer(out), encoder(encoder) {}
+
+  bool Run(const SourceList& sources);
+
+ private:
+  bool AddDirectory(const SourceItem& item);
+  bool AddFile(const SourceItem& item);
+  // Header, data, and the header again with the final sizes and CRC. `stored` forces the
+  // stored method (the fallback when packing did not pay).
+  bool WriteFileEntry(const SourceItem& item, bool stored, bool solid, uint64_t* packedOut,
+                      uint64_t* unpackedOut);
+  ArchiveEntry EntryFor(const SourceItem& item) const;
+  void Progress(uint64_t more) {
+    done += more;
+    Hooks().UiProgress(total, done);
+  }
+
+  const BuildSettings& settings;
+  DiskFile& out;
+  ArchiveWriter writer;
+  EntryEncoder& encoder;
+  StoredEncoder storedEncoder;
+  std::vector<uint8_t> buffer;
+  bool solidArchive = false;
+  bool anyEncoded = false;  // an entry went through the encoder (a solid one may follow)
+  uint64_t total = 0;
+  uint64_t done = 0;
+};
+
+ArchiveEntry Builder::EntryFor(const SourceItem& item) const {
+  ArchiveEntry e;
+  e.name = item.archiveName.c_str();
+  e.wideName = item.archiveWide.empty() ? nullptr : item.archiveWide.c_str();
+  e.directory = item.directory;
+  e.attributes = item.attributes;
+  e.hostSystem = HostWindows;
+  e.modified = item.modified;
+  return e;
+}
+
+bool Builder::Run(const SourceList& sources) {
+  solidArchive = settings.solid && encoder.CanContinue();
+  if (!settings.sfxModule.empty()) {
+    std::vector<uint8_t> module;
+    if (!ReadSmallFile(settings.sfxModule, kLargestModule, module, "module")) return false;
+    if (!writer.WriteModule(module.data(), module.size())) {
+      Fail("the module " + settings.sfxModule + " is too large", ExitFatal);
+      return false;
+    }
+  }
+  writer.Begin(solidArchive);
+  if (!settings.commentFile.empty()) {
+    std::vector<uint8_t> text;
+    if (!ReadSmallFile(settings.commentFile, kLargestComment, text, "comment file")) return false;
+    // A UTF-16 text (marked by its byte order mark) is stored as such, without the mark.
+    const bool wide = text.size() >= 2 && text[0] == 0xFF && text[1] == 0xFE;
+    const size_t skip = wide ? 2 : 0;
+    writer.WriteComment(text.data() + skip, text.size() - skip, wide);
+  }
+  total = sources.TotalSize();
+  buffer.resize(kReadPiece);
+  for (const SourceItem& item : sources.Items()) {
+    if (!Hooks().UiFileStart(item.archiveName.c_str(), false)) return false;
+    if (!(item.directory ? AddDirectory(item) : AddFile(item))) return false;
+  }
+  writer.End();
+  return true;
+}
+
+bool Builder::AddDirectory(const SourceItem& item) {
+  const ArchiveEntry e = EntryFor(item);
+  if (!writer.WriteEntryHeader(e)) {
+    Fail(item.hostName + ": the name cannot be stored", ExitFatal);
+    return false;
+  }
+  return true;
+}
+
+bool Builder::AddFile(const SourceItem& item) {
+  // Empty files are stored: there is nothing to pack, and no state to carry on.
+  const bool useStored = item.size == 0 || encoder.Method() == 0x30;
+  const bool solid = solidArchive && !useStored && anyEncoded;
+  const uint64_t entryStart = out.Tell();
+  const uint64_t progressBefore = done;
+  uint64_t packed = 0, unpacked = 0;
+  if (!WriteFileEntry(item, useStored, solid, &packed, &unpacked)) return false;
+  if (!useStored) anyEncoded = true;
+  if (!useStored && !solidArchive && packed >= unpacked) {
+    // Packing did not pay: the entry is written again, stored. (Not in a solid archive,
+    // where the next entry's model already holds this one.)
+    out.Seek(static_cast<int64_t>(entryStart), SeekBegin);
+    if (!out.TruncateHere()) {
+      Fail("cannot rewrite " + settings.archivePath, ExitWriteFailed);
+      return false;
+    }
+    done = progressBefore;
+    return WriteFileEntry(item, true, false, &packed, &unpacked);
+  }
+  return true;
+}
+
+bool Builder::WriteFileEntry(const SourceItem& item, bool stored, bool solid,
+                             uint64_t* packedOut, uint64_t* unpackedOut) {
+  DiskFile source;
+  const WideChar* wide = item.hostWide.empty() ? nullptr : item.hostWide.c_str();
+  if (!source.OpenExisting(item.hostName.c_str(), wide)) {
+    Fail("cannot open " + item.hostName, ExitOpenFailed);
+    return false;
+  }
+  EntryEncoder& coder = stored ? static_cast<EntryEncoder&>(storedEncoder) : encoder;
+  ArchiveEntry e = EntryFor(item);
+  e.method = coder.Method();
+  e.unpackVersion = coder.UnpackVersion();
+  e.solid = solid;
+  e.unpackedSize = item.size;
+  e.packedSize = stored ? item.size : 0;
+  const uint64_t headerPos = out.Tell();
+  const std::vector<uint8_t> first = ArchiveWriter::EntryHeaderBytes(e);
+  if (first.empty() || !writer.WriteEntryHeader(e)) {
+    Fail(item.hostName + ": the name cannot be stored", ExitFatal);
+    return false;
+  }
+  FileSink sink(out);
+  if (!coder.BeginEntry(item.size, solid, sink)) OutOfMemory();
+  uint32_t crc = 0xFFFFFFFFu;
+  uint64_t left = item.size;  // a file that grew meanwhile is taken as it was found
+  uint64_t read = 0;
+  while (left > 0) {
+    const size_t want = left < buffer.size() ? static_cast<size_t>(left) : buffer.size();
+    const int64_t n = source.Read(buffer.data(), want);
+    if (n <= 0) break;  // the file shrank: it ends here
+    crc = UpdateCrc(crc, buffer.data(), static_cast<size_t>(n));
+    coder.Encode(buffer.data(), static_cast<size_t>(n), sink);
+    read += static_cast<uint64_t>(n);
+    left -= static_cast<uint64_t>(n);
+    Progress(static_cast<uint64_t>(n));
+  }
+  coder.FinishEntry(sink);
+  source.Close();
+
+  const uint64_t endPos = out.Tell();
+  e.unpackedSize = read;
+  e.packedSize = sink.written;
+  e.dataCrc = ~crc;
+  const std::vector<uint8_t> final = ArchiveWriter::EntryHeaderBytes(e);
+  if (final.size() != first.size()) {
+    // Only a size crossing 4 GiB while the file was read (or packing beyond it) changes
+    // the header's length.
+    Fail(item.hostName + ": the file changed its size while it was read", ExitFatal);
+    return false;
+  }
+  out.Seek(static_cast<int64_t>(headerPos), SeekBegin);
+  out.Write(final.data(), final.size());
+  out.Seek(static_cast<int64_t>(endPos), SeekBegin);
+  *packedOut = e.packedSize;
+  *unpackedOut = read;
+  return true;
+}
+
+}  // namespace
+
+std::string TemporaryNameFor(const std::string& target) {
+  for (unsigned n = 0;; ++n) {
+    std::string name = target + "." + std::to_string(n) + ".tmp";
+    if (!PathExists(name.c_str())) return name;
+  }
+}
+
+int32_t BuildArchive(const BuildSettings& settings) {
+  std::unique_ptr<EntryEncoder> encoder = MakeEntryEncoder(settings.encoder);
+  if (!encoder) {
+    Fail("LZ compression (-m1 to -m5) is not available in this build; use -m0 or --ppm",
+         ExitFatal);
+    return FinishRunExitCode();
+  }
+  const std::string temporary = TemporaryNameFor(settings.archivePath);
+  if (temporary.size() >= kPathCapacity) {
+    Fail(settings.archivePath + ": the name is too long", ExitCreateFailed);
+    return FinishRunExitCode();
+  }
+  const FileIdentity oldArchive = IdentityOf(settings.archivePath.c_str());
+  if (IsDirectoryAttr(GetAttributes(settings.archivePath.c_str()))) {
+    Fail(settings.archivePath + " is a folder", ExitCreateFailed);
+    return FinishRunExitCode();
+  }
+  DiskFile out;
+  // Created first, so that the walk recognises it (and the archive it replaces) and never
+  // adds the archive to itself.
+  if (!out.CreateNew(temporary.c_str())) {
+    Fail("cannot create " + temporary, ExitCreateFailed);
+    return FinishRunExitCode();
+  }
+  SourceList sources;
+  sources.Exclude(IdentityOf(temporary.c_str()));
+  if (oldArchive.valid) sources.Exclude(oldArchive);
+  for (const std::string& path : settings.sources) {
+    std::string error;
+    if (!sources.AddPath(path, error)) {
+      Fail(error, ExitOpenFailed);
+      out.CloseAndDelete();
+      return FinishRunExitCode();
+    }
+  }
+  Builder builder(settings, out, *encoder);
+  if (!builder.Run(sources) || Run().errorState.exitCode != ExitOk) {
+    out.CloseAndDelete();
+    if (Run().errorState.exitCode == ExitOk) RecordExitCode(ExitUserBreak);
+    return FinishRunExitCode();
+  }
+  out.Close();  // a failed close ends the run (and the temporary file goes with it)
+  if (!ReplaceWithFile(temporary.c_str(), settings.archivePath.c_str())) {
+    DeleteOneFile(temporary.c_str());
+    Fail("cannot put the archive in place as " + settings.archivePath, ExitCreateFailed);
+  }
+  return FinishRunExitCode();
+}

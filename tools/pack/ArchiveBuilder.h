@@ -1,0 +1,30 @@
+// Builds a new archive from files and folders: an optional self-extractor module first, the
+// comment (an installer's script), then every source item as an entry, encoded by the
+// chosen EntryEncoder. The archive is written under a temporary name beside the target and
+// renamed at the end, so a failed run never leaves a half-written archive (the temporary
+// file is deleted on every failure path, including the ones that end the process).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/pack/EntryEncoder.h"
+
+struct BuildSettings {
+  std::string archivePath;
+  std::vector<std::string> sources;  // files and folders
+  std::string sfxModule;             // empty: none
+  std::string commentFile;           // empty: none
+  bool solid = false;                // honoured by encoders that can continue (PPM)
+  EncoderSettings encoder;
+};
+
+// Writes the archive and returns the run's exit code (the merged code of Run(); messages have
+// gone to the hooks): 0 when the archive is in place, else the code of the first failure
+// (ExitOpenFailed for a missing source, ExitCreateFailed when the archive cannot be created,
+// ExitFatal for anything else) with nothing left behind.
+int32_t BuildArchive(const BuildSettings& settings);
+
+// The temporary name used beside the target (exposed for tests): "<target>.<n>.tmp" for the
+// first n from 0 that names nothing yet.
+std::string TemporaryNameFor(const std::string& target);

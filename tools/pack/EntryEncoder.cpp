@@ -1,0 +1,75 @@
+#include "tools/pack/EntryEncoder.h"
+
+#include "app/ErrorReport.h"
+
+namespace {
+// The range coder's output is handed on once this much has gathered.
+constexpr size_t kDrainSize = 1u << 16;
+}  // namespace
+
+PpmEntryEncoder::PpmEntryEncoder(const PpmEncodeOptions& options, uint8_t method)
+    : options(options), method(method) {}
+
+bool PpmEntryEncoder::BeginEntry(uint64_t, bool solid, PackedSink&) {
+  // The block's parameters wait for the first piece of data, which picks the escape byte.
+  solidEntry = solid && started;
+  blockOpen = false;
+  return true;
+}
+
+void PpmEntryEncoder::Drain(PackedSink& sink) {
+  if (!pending.empty()) sink.Put(pending.data(), pending.size());
+  pending.clear();
+}
+
+void PpmEntryEncoder::Encode(const uint8_t* data, size_t size, PackedSink& sink) {
+  if (!blockOpen) {
+    if (solidEntry) {
+      // The decoder keeps the escape byte across a solid start: no parameter byte for it.
+      encoder.ContinueModel(pending, escape);
+    } else {
+      encoder.ResetEscape();
+      escape = PpmEncoder::ChooseEscape(data, size);
+      if (!encoder.StartNewModel(pending, options, escape)) {
+        // The pool could not be allocated: a smaller one always can.
+        PpmEncodeOptions small = options;
+        small.memoryMb = 1;
+        if (!encoder.StartNewModel(pending, small, escape)) OutOfMemory();
+      }
+      started = true;
+    }
+    blockOpen = true;
+  }
+  // Pieces keep the pending output short; the model sees one continuous stream.
+  while (size > 0) {
+    const size_t n = size < kDrainSize ? size : kDrainSize;
+    encoder.EncodeLiterals(data, n);
+    data += n;
+    size -= n;
+    if (pending.size() >= kDrainSize) Drain(sink);
+  }
+}
+
+void PpmEntryEncoder::FinishEntry(PackedSink& sink) {
+  if (!blockOpen) {
+    static const uint8_t kNothing = 0;
+    Encode(&kNothing, 0, sink);
+  }
+  encoder.EndEntry();
+  blockOpen = false;
+  Drain(sink);
+}
+
+std::unique_ptr<EntryEncoder> MakeEntryEncoder(const EncoderSettings& settings) {
+  if (settings.ppm) {
+    PpmEncodeOptions options;
+    options.order = settings.ppmOrder;
+    options.memoryMb = static_cast<uint32_t>(settings.ppmMemoryMb);
+    // The method byte tells the level; PPM entries are marked as the middle level.
+    const int level = settings.level >= 1 && settings.level <= 5 ? settings.level : 3;
+    return std::unique_ptr<EntryEncoder>(
+        new PpmEntryEncoder(options, static_cast<uint8_t>(0x30 + level)));
+  }
+  if (settings.level == 0) return std::unique_ptr<EntryEncoder>(new StoredEncoder());
+  return nullptr;  // the LZ encoder is not part of this build yet
+}

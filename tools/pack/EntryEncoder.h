@@ -1,0 +1,86 @@
+// Entry encoders: what turns one entry's data into its packed bytes. The archive builder
+// reads the source in pieces, hands each piece to the encoder and writes whatever the encoder
+// gives to its sink after the entry's header; it keeps the CRC and the sizes itself.
+//
+//   encoder->BeginEntry(size, solid, sink);
+//   while (piece) encoder->Encode(piece, n, sink);
+//   encoder->FinishEntry(sink);
+//
+// Stored entries (method 0x30) pass the data through unchanged. PPM entries (methods 0x31 to
+// 0x35, unpack version 29) are PPM blocks of the version 29 stream. An LZ encoder for -m1..-m5
+// plugs in here as one more implementation; MakeEntryEncoder answers null until it exists.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "tools/pack/PpmEncoder.h"
+
+// Where an encoder puts its packed bytes.
+class PackedSink {
+ public:
+  virtual ~PackedSink() = default;
+  virtual void Put(const void* data, size_t size) = 0;
+};
+
+class EntryEncoder {
+ public:
+  virtual ~EntryEncoder() = default;
+  // The header fields of the entries this encoder writes.
+  virtual uint8_t Method() const = 0;
+  virtual uint8_t UnpackVersion() const = 0;
+  // True when entries after the first may continue the state of the one before (solid).
+  virtual bool CanContinue() const = 0;
+  // Starts an entry of `size` bytes; `solid`: go on from the previous entry's state (only when
+  // CanContinue). False when the encoder cannot start (no memory).
+  virtual bool BeginEntry(uint64_t size, bool solid, PackedSink& sink) = 0;
+  virtual void Encode(const uint8_t* data, size_t size, PackedSink& sink) = 0;
+  virtual void FinishEntry(PackedSink& sink) = 0;
+};
+
+// Method 0x30: the data as it is.
+class StoredEncoder : public EntryEncoder {
+ public:
+  uint8_t Method() const override { return 0x30; }
+  uint8_t UnpackVersion() const override { return 20; }
+  bool CanContinue() const override { return false; }
+  bool BeginEntry(uint64_t, bool, PackedSink&) override { return true; }
+  void Encode(const uint8_t* data, size_t size, PackedSink& sink) override { sink.Put(data, size); }
+  void FinishEntry(PackedSink&) override {}
+};
+
+// PPM (variant H) entries of the version 29 stream: each non-solid entry starts a new model;
+// a solid entry goes on with the model (and escape byte) of the entry before.
+class PpmEntryEncoder : public EntryEncoder {
+ public:
+  PpmEntryEncoder(const PpmEncodeOptions& options, uint8_t method);
+  uint8_t Method() const override { return method; }
+  uint8_t UnpackVersion() const override { return 29; }
+  bool CanContinue() const override { return true; }
+  bool BeginEntry(uint64_t size, bool solid, PackedSink& sink) override;
+  void Encode(const uint8_t* data, size_t size, PackedSink& sink) override;
+  void FinishEntry(PackedSink& sink) override;
+
+ private:
+  void Drain(PackedSink& sink);
+
+  PpmEncodeOptions options;
+  uint8_t method;
+  PpmEncoder encoder;
+  std::vector<uint8_t> pending;  // the range coder's output since the last drain
+  bool started = false;          // a model exists (a solid entry may continue it)
+  bool blockOpen = false;        // the block's parameters are out; the escape byte waits for data
+  bool solidEntry = false;
+  uint8_t escape = 2;
+};
+
+struct EncoderSettings {
+  int level = 0;          // 0 stored, 1..5 LZ
+  bool ppm = false;       // PPM instead of LZ
+  int ppmOrder = 6;
+  int ppmMemoryMb = 16;
+};
+
+// The encoder for the settings; null when the method is not available in this build (LZ).
+std::unique_ptr<EntryEncoder> MakeEntryEncoder(const EncoderSettings& settings);
