@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace lztest;
+
 TEST(BitReaderTest, PeekTakesSixteenBitsFromTheBitPosition) {
   BitReader r;
   const uint8_t bytes[] = {0x01, 0xFF, 0x80, 0x00};

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace lztest {
+
 class BitWriterForTests {
  public:
   // Appends the low `count` bits of `value` (count 0 to 32), most significant first.
@@ -53,3 +55,5 @@ inline std::vector<TestCode> CanonicalCodes(const std::vector<uint8_t>& lengths)
   }
   return codes;
 }
+
+}  // namespace lztest

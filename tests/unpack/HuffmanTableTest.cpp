@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace lztest;
+
 struct Decoded {
   uint32_t symbol;
   uint32_t length;

@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace lztest;
+
 std::vector<uint8_t> Decode(const std::vector<uint8_t>& packed, int64_t target,
                             uint32_t version = 29, size_t piece = SIZE_MAX) {
   MemoryIo io(packed);

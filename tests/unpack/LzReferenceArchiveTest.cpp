@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace lztest;
+
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::vector<uint8_t> data;
   FILE* f = std::fopen(path.c_str(), "rb");

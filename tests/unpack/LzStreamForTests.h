@@ -10,6 +10,8 @@
 #include "tests/unpack/BitWriterForTests.h"
 #include "unpack/UnpackIo.h"
 
+namespace lztest {
+
 // Packed bytes in (optionally in small pieces, optionally failing at the end), unpacked out.
 class MemoryIo : public UnpackIo {
  public:
@@ -45,7 +47,6 @@ class MemoryIo : public UnpackIo {
 };
 
 // The format's constant tables, written out here independently of the decoder's copy.
-namespace lztest {
 constexpr uint32_t kLengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,   8,   10,  12,  14,  16,  20,
                                       24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
 constexpr uint32_t kLengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
@@ -64,7 +65,6 @@ constexpr uint32_t kDistanceBits[60] = {0,  0,  0,  0,  1,  1,  2,  2,  3,  3,  
                                         18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18};
 constexpr uint32_t kShortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
 constexpr uint32_t kShortBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
-}  // namespace lztest
 
 // Code lengths of the four LZ alphabets (404 in all).
 struct LzCodeLengths {
@@ -281,3 +281,5 @@ class LzStreamWriter {
   uint32_t lowRepeat = 0;
   uint32_t previousLow = 0;
 };
+
+}  // namespace lztest
