@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include "app/ErrorReport.h"
-#include "app/RunState.h"
 #include "archive/ArchiveTexts.h"
 #include "archive/ServiceUnpack.h"
 #include "platform/CodePage.h"
@@ -53,12 +52,10 @@ bool ReadServiceData(ArchiveReader& reader, GrowArray<uint8_t>* out, DiskFile* f
   }
   if (block.packedSize == 0 && !block.Has(ContinuesInNext)) return true;
   // No prompt is shown for service data: without a known password it stays unread.
-  if (block.Has(Encrypted) && Run().password[0] == 0) return false;
+  const char* password = reader.Password();
+  if (block.Has(Encrypted) && password[0] == 0) return false;
 
-  const bool plainCopy =
-      block.method == MethodStored && !block.Has(Encrypted) && !block.Has(ContinuesInNext);
-  const ServiceUnpackResult result = plainCopy ? CopyStoredServiceData(reader, out, file)
-                                               : UnpackServiceData(reader, out, file);
+  const ServiceUnpackResult result = UnpackServiceData(reader, out, file, password);
   if (!result.done) {
     if (out != nullptr) out->Clear();
     return false;

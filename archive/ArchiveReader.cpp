@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include "app/ErrorReport.h"
+#include "app/RunState.h"
 #include "archive/ArchiveTexts.h"
 #include "archive/HeaderParse.h"
 #include "archive/NameCharsets.h"
@@ -126,6 +127,10 @@ int32_t ArchiveReader::FetchHeader() {
   if (decrypting && !FinishEncryptedHeader(held)) return 0;
   if (nextBlockPos <= currentBlockPos) return RejectDamagedHeader();
   return static_cast<int32_t>(held);
+}
+
+const char* ArchiveReader::Password() const {
+  return options->password[0] != 0 ? options->password : Run().password;
 }
 
 void ArchiveReader::SkipToNextBlock() {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 #include "archive/BlockFormat.h"
+#include "extract/ExtractOptions.h"
 #include "platform/DiskFile.h"
 
 // The marker is searched for in the first kMarkerSearchSize - 16 bytes after the first 7, so
@@ -26,7 +27,10 @@ constexpr uint8_t kLastKnownVersion = 36;
 
 class ArchiveReader : public DiskFile {
  public:
-  ArchiveReader() = default;
+  // The options in force (the password of encrypted service data and headers); the reader's
+  // own defaults when none are given.
+  explicit ArchiveReader(const ExtractOptions* callerOptions = nullptr)
+      : options(callerOptions != nullptr ? callerOptions : &ownOptions) {}
   ~ArchiveReader() override = default;
 
   // Opens the file for reading (109 logged on failure) and identifies it without tolerating
@@ -60,6 +64,11 @@ class ArchiveReader : public DiskFile {
     return currentType == BlockService ? static_cast<const EntryBlock&>(service) : entry;
   }
 
+  // The password for encrypted service data: the options' one, else the run's.
+  const char* Password() const;
+
+  const ExtractOptions* options;
+  ExtractOptions ownOptions;
   uint8_t markerBytes[kMarkerSize] = {};
   int32_t currentType = 0;
   BlockHeader head;

@@ -1,49 +1,48 @@
 #include "archive/ServiceUnpack.h"
 
-#include <cstring>
-#include "crypt/Crc32.h"
+#include "unpack/LzDecoder.h"
+#include "unpack/UnpackStream.h"
 
 namespace {
-constexpr size_t kCopyPiece = 65536;
-}
-
-ServiceUnpackResult CopyStoredServiceData(ArchiveReader& reader, GrowArray<uint8_t>* out,
-                                          DiskFile* file) {
-  const ServiceBlock& block = reader.service;
-  ServiceUnpackResult result;
-  result.unpackedCrc = 0xFFFFFFFFu;
-  if (out != nullptr) out->count = 0;
-  reader.SeekToPackedData();
-  uint32_t packedLeft = block.packedSize;
-  uint32_t expected = block.unpackedSize;
-  uint8_t piece[kCopyPiece];
-  while (packedLeft > 0) {
-    const size_t want = packedLeft < kCopyPiece ? packedLeft : kCopyPiece;
-    const int64_t got = reader.Read(piece, want);
-    if (got <= 0) break;
-    packedLeft -= static_cast<uint32_t>(got);
-    // Packed bytes beyond the unpacked size are consumed but not kept.
-    const size_t keep = static_cast<uint64_t>(got) < expected ? static_cast<size_t>(got) : expected;
-    if (keep == 0) continue;
-    expected -= static_cast<uint32_t>(keep);
-    if (file != nullptr) {
-      file->Write(piece, keep);
-    } else if (out != nullptr) {
-      const size_t at = out->count;
-      out->Extend(keep);
-      std::memcpy(out->items + at, piece, keep);
-    }
-    result.unpackedCrc = UpdateCrc(result.unpackedCrc, piece, keep);
-  }
-  result.done = true;
-  return result;
-}
+// Service data never continues a solid stream.
+constexpr bool kNotSolid = false;
+constexpr uint8_t kKeepHashInputVersion = 36;
+}  // namespace
 
 ServiceUnpackResult UnpackServiceData(ArchiveReader& reader, GrowArray<uint8_t>* out,
-                                      DiskFile* file) {
-  // The unpacking stream and the LZ decoder plug in here.
-  (void)reader;
-  (void)out;
-  (void)file;
-  return ServiceUnpackResult();
+                                      DiskFile* file, const char* password) {
+  const ServiceBlock& block = reader.service;
+  ServiceUnpackResult result;
+  UnpackStream stream;
+  stream.ResetState();
+  LzDecoder decoder(&stream);
+  decoder.AttachWindow(nullptr);
+  if (file == nullptr && out != nullptr) {
+    out->SetSize(block.unpackedSize);
+    stream.SetMemoryOutput(out->items, block.unpackedSize);
+  } else if (file == nullptr) {
+    stream.testMode = true;
+  }
+  if (block.Has(Encrypted)) {
+    stream.SetDecryption(block.unpackVersion, password, block.Has(Salted) ? block.salt : nullptr,
+                         block.unpackVersion >= kKeepHashInputVersion);
+  }
+  stream.packedLeft = block.packedSize;
+  stream.showProgress = false;
+  stream.AttachFiles(&reader, file);
+  stream.continuesInNextVolume = block.Has(ContinuesInNext);
+  stream.serviceHeader = &reader.service;
+  reader.SeekToPackedData();
+
+  decoder.unpackedTarget = block.unpackedSize;
+  if (block.method == MethodStored) {
+    stream.CopyStoredData(block.unpackedSize);
+  } else {
+    decoder.Unpack(block.unpackVersion, kNotSolid);
+  }
+  // Only what was written counts: a short or damaged stream leaves no stale bytes behind.
+  if (file == nullptr && out != nullptr) out->count = block.unpackedSize - stream.memoryLeft;
+  result.unpackedCrc = stream.unpackedCrc;
+  result.done = true;
+  return result;
 }

@@ -1,5 +1,5 @@
-// Service data that is packed, encrypted or continues in the next volume goes through the
-// unpacking stream and a short-lived LZ decoder; stored data in one volume is copied directly.
+// Unpacking the data of a service block (the comment, "ACL" and "STM" data) through an
+// unpacking stream and a short-lived LZ decoder with its own window.
 #pragma once
 #include <cstdint>
 #include "archive/ArchiveReader.h"
@@ -11,14 +11,10 @@ struct ServiceUnpackResult {
   uint32_t unpackedCrc = 0;   // raw CRC-32 register over the unpacked bytes (start all ones)
 };
 
-// Copies the stored data of the reader's current service block (one volume, not encrypted):
-// the packed bytes, cut to the unpacked size, into out or into file.
-ServiceUnpackResult CopyStoredServiceData(ArchiveReader& reader, GrowArray<uint8_t>* out,
-                                          DiskFile* file);
-
-// Unpacks through the reader's service stream: the stream reset, a temporary LZ decoder with
-// its own window, decryption with the run's password when the block is encrypted, the packed
-// size, the volume flag and the service header set, then the stored copy or Unpack with the
-// block's version. Output to out (resized to the unpacked size) or to file.
+// Unpacks the reader's current service block from the start of its packed data: stored data
+// is copied, packed data decoded with the block's version (29 and 36; others produce nothing),
+// encrypted data deciphered with `password`, data that continues in the next volume followed
+// there. Output goes to `file` when given, else to `out`, which holds exactly the bytes
+// produced (at most unpackedSize).
 ServiceUnpackResult UnpackServiceData(ArchiveReader& reader, GrowArray<uint8_t>* out,
-                                      DiskFile* file);
+                                      DiskFile* file, const char* password);

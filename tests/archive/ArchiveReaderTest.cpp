@@ -383,7 +383,19 @@ TEST(ArchiveComment, FindsAndReadsTheComment) {
   SealHeader(embedded);
   PutText(embedded, "text");
 
+  EntryFields packed;
+  packed.type = 0x7A;
+  packed.name = NameBytes("CMT");
+  packed.method = 0x33;
+  packed.version = 29;
+  packed.packedSize = 16;
+  packed.unpackedSize = 100;
+  packed.dataCrc = 0x12345678;
+  const Bytes garbage = Concat({EntryHeader(packed), Bytes(16, 0xA5)});
+
   const CommentCase cases[] = {
+      {"packed, not decodable", Concat({kMarker, MainHeader(), garbage, EndHeader()}), true, false, "",
+       ExitDamaged},
       {"stored, six bytes", Concat({kMarker, MainHeader(), ServiceEntry("CMT", six), EndHeader()}),
        true, true, "Title=", ExitOk},
       {"after another service block",

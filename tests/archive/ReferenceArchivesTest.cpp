@@ -197,6 +197,13 @@ TEST_F(ReferenceArchives, CommentBlocks) {
   EXPECT_EQ(reader.service.unpackedSize, static_cast<uint32_t>((*c)["comment"]["size"].number));
   EXPECT_EQ(reader.service.method, 0x33);
   EXPECT_EQ(reader.computedHeadCrc, reader.service.head.headCrc);
+
+  // Unpacked with version 29 into memory: the manifest's text, byte for byte.
+  GrowArray<uint8_t> text;
+  ASSERT_TRUE(ReadComment(reader, text));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(text.items), text.count), (*c)["comment"]["text"].text);
+  EXPECT_TRUE(hooks.errors.empty());
+  EXPECT_EQ(hooks.ExitCode(), ExitOk);
 }
 
 }  // namespace
