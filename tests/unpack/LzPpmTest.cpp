@@ -73,8 +73,6 @@ struct PpmStream {
   }
 };
 
-std::vector<uint8_t> Bytes(const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); }
-
 TEST(LzPpmTest, EscapeCodesAndBlockSwitches) {
   std::vector<uint8_t> packed, expected;
   PpmStream ppm{PpmEncoder(), packed, expected};
