@@ -3,10 +3,16 @@
 //
 // Input: mode byte (bit 0: built-in filter, bits 1-3: its kind), R0-R6 (7 x 4 bytes, little-
 // endian), code length (2 bytes), code, then memory contents loaded at address 0.
+//
+// For the built-in kinds the packer has programs for (E8, E8E9, delta), the packer's program is
+// also interpreted on the same block, and its output must equal the built-in routine's.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
+#include "tools/pack/FilterPrograms.h"
 #include "unpack/FilterMachine.h"
 
 namespace {
@@ -26,6 +32,44 @@ FilterMachine* Machine() {
   return machine;
 }
 
+// Runs the packer's program for `kind` natively and interpreted on `block` and compares.
+void CheckPackerProgram(uint32_t kind, const uint8_t* block, size_t size, uint32_t r0, uint32_t r6) {
+  static FilterMachine* native = [] {
+    FilterMachine* m = new FilterMachine;
+    if (!m->EnsureMemory()) std::abort();
+    return m;
+  }();
+  static FilterMachine* interpreter = [] {
+    FilterMachine* m = new FilterMachine;
+    if (!m->EnsureMemory()) std::abort();
+    m->SetStandardFiltersEnabled(false);
+    return m;
+  }();
+  const std::vector<uint8_t>& code = PackerFilterProgram(kind);
+  if (code.empty()) std::abort();
+  if (kind == StandardDelta) {  // the delta program's domain: 1 <= channels <= size < 0x1E000
+    if (size == 0 || size >= 0x1E000) return;
+    r0 = r0 % size + 1;
+  }
+  const uint8_t* outputs[2];
+  uint32_t sizes[2];
+  FilterMachine* machines[2] = {native, interpreter};
+  for (int m = 0; m < 2; ++m) {
+    FilterProgram program;
+    machines[m]->PrepareProgram(code.data(), code.size(), program);
+    program.initRegisters[0] = r0;
+    program.initRegisters[3] = kFilterGlobalAddress;
+    program.initRegisters[4] = static_cast<uint32_t>(size);
+    InitFilterGlobals(program, static_cast<uint32_t>(size), 0);
+    SetFilterWrittenSize(program, r6);
+    machines[m]->LoadMemory(0, block, size);
+    if (!machines[m]->ExecuteFilter(program)) std::abort();
+    outputs[m] = machines[m]->Memory() + program.outputAddress;
+    sizes[m] = program.outputSize;
+  }
+  if (sizes[0] != sizes[1] || std::memcmp(outputs[0], outputs[1], sizes[0]) != 0) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -41,6 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (codeLength > restSize) codeLength = restSize;
 
   if (mode & 1) {
+    uint32_t kind = (mode >> 1) & 7;
+    if (kind == StandardE8 || kind == StandardE8E9 || kind == StandardDelta)
+      CheckPackerProgram(kind, rest + codeLength, restSize - codeLength, program.initRegisters[0],
+                         program.initRegisters[6]);
     program.commands = std::make_shared<FilterCommands>(2);
     (*program.commands)[0].opcode = FilterStandard;
     (*program.commands)[0].operand1.value = (mode >> 1) & 7;
