@@ -452,7 +452,9 @@ int32_t ExtractArchive(const char* archivePath, const ExtractSettings& settings)
       RecordExitCode(ExitCreateFailed);
       return Run().errorState.exitCode;
     }
-    std::memcpy(request->destinationFolder, settings.destination, length + 1);
+    // Backslashes throughout, as in entry names: folders are made at every backslash.
+    SlashesToBackslashes(const_cast<char*>(settings.destination), request->destinationFolder,
+                         sizeof request->destinationFolder);
     if (!hasSeparator) {
       request->destinationFolder[length] = '\\';
       request->destinationFolder[length + 1] = 0;

@@ -223,6 +223,15 @@ class ExtractTest : public ::testing::Test {
     }
   }
 
+  // A target as the driver names it: the destination with backslashes, then the entry name.
+  std::string Target(const std::string& entryName) const {
+    std::string text = dest.string();
+    for (char& c : text) {
+      if (c == '/') c = '\\';
+    }
+    return text + "\\" + entryName;
+  }
+
   FakeHooks hooks;
   fs::path root;
   fs::path dest;

@@ -1,0 +1,159 @@
+// Existing targets: each answer of the replace prompt, the overwrite modes, renames, and a
+// folder entry whose name is taken by a file.
+#include <gtest/gtest.h>
+
+#include "extract/ExistingFiles.h"
+#include "platform/DiskFile.h"
+#include "tests/extract/ExtractTestSupport.h"
+
+namespace extract_test {
+namespace {
+
+class ExistingFilesTest : public ExtractTest {
+ protected:
+  // One new entry and one for the existing target, so that the run has something extracted.
+  Bytes ArchiveOver(const std::string& name) {
+    return ArchiveBytes()
+        .Stored(name, TextBytes("from archive"))
+        .Stored("fresh.txt", TextBytes("fresh"))
+        .End();
+  }
+};
+
+TEST_F(ExistingFilesTest, AnswersAndModes) {
+  struct Case {
+    const char* what;
+    int32_t mode;
+    std::vector<char> answers;
+    int asks;
+    const char* content;  // what a.txt holds afterwards
+  };
+  const Case cases[] = {
+      {"ask, Yes", OverwriteAsk, {'Y'}, 1, "from archive"},
+      {"ask, No", OverwriteAsk, {'N'}, 1, "old"},
+      {"ask, no prompt possible", OverwriteAsk, {0}, 1, "old"},
+      {"always", OverwriteAlways, {}, 0, "from archive"},
+      {"never", OverwriteNever, {}, 0, "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dest);
+    fs::create_directories(dest);
+    ::Run() = RunState();
+    hooks = FakeHooks();
+    hooks.replaceAnswers = c.answers;
+    WriteAll(dest / "a.txt", TextBytes("old"));
+    ExtractSettings settings;
+    settings.overwriteMode = c.mode;
+    EXPECT_EQ(0, Extract(WriteArchive(ArchiveOver("a.txt")), settings));
+    EXPECT_TRUE(hooks.errors.empty());
+    EXPECT_EQ(static_cast<size_t>(c.asks), hooks.replaceAsked.size());
+    EXPECT_EQ(TextBytes(c.content), ReadAll(dest / "a.txt"));
+    EXPECT_EQ(TextBytes("fresh"), ReadAll(dest / "fresh.txt"));
+  }
+}
+
+TEST_F(ExistingFilesTest, SkippedOnlyEntryEndsWithOne) {
+  WriteAll(dest / "a.txt", TextBytes("old"));
+  hooks.replaceAnswers = {'N'};
+  EXPECT_EQ(ExitMinor,
+            Extract(WriteArchive(ArchiveBytes().Stored("a.txt", TextBytes("new")).End())));
+  EXPECT_TRUE(hooks.errors.empty());
+}
+
+TEST_F(ExistingFilesTest, CancelEndsTheRunWithUserBreak) {
+  WriteAll(dest / "a.txt", TextBytes("old"));
+  hooks.replaceAnswers = {'C'};
+  EXPECT_EQ(ExitUserBreak, Extract(WriteArchive(ArchiveOver("a.txt"))));
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(TextBytes("old"), ReadAll(dest / "a.txt"));
+  EXPECT_FALSE(fs::exists(dest / "fresh.txt"));
+}
+
+TEST_F(ExistingFilesTest, RenameWithABareNameStaysInTheEntrysFolder) {
+  fs::create_directories(dest / "sub");
+  WriteAll(dest / "sub" / "a.txt", TextBytes("old"));
+  WriteAll(dest / "sub" / "b.txt", TextBytes("old b"));
+  // First rename to a name that is taken too: the prompt comes again for it.
+  hooks.replaceAnswers = {'R', 'R'};
+  hooks.renameTo = {"b.txt", "c.txt"};
+  EXPECT_EQ(0, Extract(WriteArchive(ArchiveOver("sub\\a.txt"))));
+  ASSERT_EQ(2u, hooks.replaceAsked.size());
+  EXPECT_EQ(Target("sub\\a.txt"), hooks.replaceAsked[0]);
+  EXPECT_EQ(Target("sub\\b.txt"), hooks.replaceAsked[1]);
+  EXPECT_EQ(TextBytes("old"), ReadAll(dest / "sub" / "a.txt"));
+  EXPECT_EQ(TextBytes("old b"), ReadAll(dest / "sub" / "b.txt"));
+  EXPECT_EQ(TextBytes("from archive"), ReadAll(dest / "sub" / "c.txt"));
+}
+
+TEST_F(ExistingFilesTest, RenameWithAFolderPartReplacesTheWholeTarget) {
+  WriteAll(dest / "a.txt", TextBytes("old"));
+  fs::create_directories(root / "elsewhere");
+  hooks.replaceAnswers = {'R'};
+  hooks.renameTo = {(root / "elsewhere" / "moved.txt").string()};
+  EXPECT_EQ(0, Extract(WriteArchive(ArchiveOver("a.txt"))));
+  EXPECT_EQ(TextBytes("old"), ReadAll(dest / "a.txt"));
+  EXPECT_EQ(TextBytes("from archive"), ReadAll(root / "elsewhere" / "moved.txt"));
+}
+
+TEST_F(ExistingFilesTest, RenameThatDoesNotFitIsNotCut) {
+  WriteAll(dest / "a.txt", TextBytes("old"));
+  hooks.replaceAnswers = {'R'};
+  hooks.renameTo = {std::string(1000, 'n')};
+  EXPECT_EQ(ExitCreateFailed, Extract(WriteArchive(ArchiveOver("a.txt"))));
+  EXPECT_EQ(TextBytes("old"), ReadAll(dest / "a.txt"));
+  EXPECT_EQ((std::vector<std::string>{"a.txt", "fresh.txt"}), ListTree(dest));
+  ASSERT_EQ(1u, hooks.errors.size());
+}
+
+TEST_F(ExistingFilesTest, FolderEntryOverAFile) {
+  struct Case {
+    char answer;
+    bool folderMade;
+    int32_t exitCode;
+  };
+  for (const Case& c : {Case{'Y', true, 0}, Case{'N', false, ExitCreateFailed}}) {
+    SCOPED_TRACE(c.answer);
+    fs::remove_all(dest);
+    fs::create_directories(dest);
+    ::Run() = RunState();
+    hooks = FakeHooks();
+    hooks.replaceAnswers = {c.answer};
+    WriteAll(dest / "docs", TextBytes("a file"));
+    const Bytes archive = ArchiveBytes().Folder("docs").Stored("other.txt", TextBytes("o")).End();
+    EXPECT_EQ(c.exitCode, Extract(WriteArchive(archive)));
+    ASSERT_EQ(1u, hooks.replaceFolderMode.size());
+    EXPECT_TRUE(hooks.replaceFolderMode[0]);
+    EXPECT_EQ(c.folderMade, fs::is_directory(dest / "docs"));
+    if (!c.folderMade) {
+      EXPECT_EQ(TextBytes("a file"), ReadAll(dest / "docs"));
+      ASSERT_EQ(1u, hooks.errors.size());
+      EXPECT_EQ(Line("无法创建文件夹 %s", Target("docs")), hooks.errors[0]);
+    }
+  }
+}
+
+TEST_F(ExistingFilesTest, ExistingFolderIsKept) {
+  fs::create_directories(dest / "docs");
+  WriteAll(dest / "docs" / "keep.txt", TextBytes("k"));
+  EXPECT_EQ(0, Extract(WriteArchive(ArchiveBytes().Folder("docs").End())));
+  EXPECT_TRUE(hooks.replaceAsked.empty());
+  EXPECT_EQ(TextBytes("k"), ReadAll(dest / "docs" / "keep.txt"));
+}
+
+TEST_F(ExistingFilesTest, PrepareMakesMissingFolders) {
+  char name[kPathCapacity];
+  std::snprintf(name, sizeof name, "%s", Target("x\\y\\z.txt").c_str());
+  DiskFile out;
+  bool skipped = true;
+  ExtractOptions options;
+  EXPECT_TRUE(PrepareOutputFile(options, &out, name, nullptr, 0, 0, &skipped, OverwriteAsk));
+  EXPECT_FALSE(skipped);
+  EXPECT_TRUE(out.IsOpen());
+  out.Close();
+  EXPECT_TRUE(fs::is_regular_file(dest / "x" / "y" / "z.txt"));
+  EXPECT_TRUE(hooks.replaceAsked.empty());
+}
+
+}  // namespace
+}  // namespace extract_test

@@ -1,0 +1,113 @@
+// The reference archives (written by an independent writer of the format) extracted through
+// the whole driver: exit code, every file and folder with size, SHA-256 and modification
+// time, and nothing outside the destination.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <map>
+
+#include "platform/DirScan.h"
+#include "platform/TimeStamp.h"
+#include "tests/archive/MiniJson.h"
+#include "tests/extract/ExtractTestSupport.h"
+
+namespace extract_test {
+namespace {
+
+const std::string kSuite = std::string(KIV_SOURCE_DIR) + "/../shared/reference-archives";
+
+bool ReadText(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return true;
+}
+
+// "YYYY-MM-DD hh:mm:ss" (local time) as a file time.
+FileTime ParseStamp(const std::string& text) {
+  FileStamp stamp;
+  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &stamp.year, &stamp.month, &stamp.day,
+                  &stamp.hour, &stamp.minute, &stamp.second) != 6) {
+    return 0;
+  }
+  return stamp.ToFileTime();
+}
+
+class ReferenceExtractTest : public ExtractTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+#ifndef _WIN32
+    // The manifest's times are local times of a run in UTC.
+    setenv("TZ", "UTC", 1);
+    tzset();
+#endif
+    ExtractTest::SetUp();
+  }
+};
+
+TEST_P(ReferenceExtractTest, MatchesTheManifest) {
+  std::string text;
+  if (!ReadText(kSuite + "/manifest.json", text)) GTEST_SKIP() << "no reference archives";
+  mini_json::Value manifest;
+  mini_json::Parser parser(text);
+  ASSERT_TRUE(parser.Parse(manifest));
+  const mini_json::Value* found = nullptr;
+  for (const auto& c : manifest["cases"].items) {
+    if (c["name"].text == GetParam()) found = &c;
+  }
+  ASSERT_NE(nullptr, found);
+  const mini_json::Value& c = *found;
+  const fs::path tempDir = fs::temp_directory_path();
+  const char* probes[] = {"kiv_escape_probe_abs.txt", "kiv_escape_probe_rel.txt"};
+  for (const char* probe : probes) {
+    std::error_code ec;
+    fs::remove(tempDir / probe, ec);
+  }
+
+  const std::string archive = kSuite + "/archives/" + c["archives"].items[0].text;
+  const int32_t code = Extract(archive);
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(static_cast<int32_t>(c["exit_code"].number), code);
+
+  std::vector<std::string> expected;
+  for (const auto& item : c["tree"].items) {
+    std::string path = item["path"].text;
+    fs::path where = dest / fs::u8path(path);
+    if (item["type"].text == "dir") {
+      EXPECT_TRUE(fs::is_directory(where)) << path;
+      path += "/";
+    } else {
+      const Bytes data = ReadAll(where);
+      EXPECT_TRUE(fs::is_regular_file(where)) << path;
+      EXPECT_EQ(static_cast<size_t>(item["size"].number), data.size()) << path;
+      EXPECT_EQ(item["sha256"].text, Sha256Hex(data)) << path;
+    }
+#ifndef _WIN32
+    if (item.Has("mtime")) {
+      FoundFile info;
+      ASSERT_TRUE(FindOne(where.string().c_str(), nullptr, info)) << path;
+      EXPECT_EQ(ParseStamp(item["mtime"].text), info.rawModified) << path;
+    }
+#endif
+    expected.push_back(fs::u8path(path).string());
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, ListTree(dest));
+
+  // Nothing beside the destination, nothing in the temporary folder.
+  EXPECT_EQ((std::vector<std::string>{"dest/"}), [&] {
+    std::vector<std::string> top;
+    for (const auto& e : fs::directory_iterator(root)) top.push_back(e.path().filename().string() + "/");
+    return top;
+  }());
+  for (const char* probe : probes) EXPECT_FALSE(fs::exists(tempDir / probe)) << probe;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReferenceExtractTest,
+                         ::testing::Values("stored_basic", "lz_text", "lz_codes", "filter_vm",
+                                           "solid_basic", "names_unicode", "paths_unsafe",
+                                           "dmg_data_crc"));
+
+}  // namespace
+}  // namespace extract_test
