@@ -150,11 +150,16 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
   uint8_t* const win = window;
   uint32_t dp = decodePos;
 
+  // Items may start without the outer checks while dp is below fastLimit: every item (at most
+  // kFlushMargin - 1 bytes) then ends before the window end, so dp never wraps in the fast
+  // loop, and at least kFlushMargin bytes stay free before flushedPos. Without room the limit
+  // is 0, which also holds when the first item wraps dp around to the window start.
   uint32_t freeBytes = flushedPos == dp ? kWindowSize : ((flushedPos - dp) & kWindowMask);
-  uint32_t fastLimit = dp;
-  if (freeBytes > kFlushMargin) {
+  uint32_t fastLimit = 0;
+  if (freeBytes > kFlushMargin && dp < kWindowSize - kFlushMargin) {
     uint32_t room = freeBytes - kFlushMargin;
-    fastLimit = room < kWindowSize - dp ? dp + room : kWindowSize;
+    uint32_t toEnd = kWindowSize - kFlushMargin - dp;
+    fastLimit = dp + (room < toEnd ? room : toEnd);
   }
 
   auto peek = [&]() -> uint32_t { return (LoadBigEndian32(in + pos) << bit) >> 16; };

@@ -186,8 +186,8 @@ TEST(LzDecoderTest, LowDistanceRepeatCoversSixteenDistances) {
   EXPECT_EQ(Decode(s.Packed(), 1 << 20), s.expected);
 }
 
-// More than 4 MiB of output: the window wraps, a literal at the last window position is
-// followed by position 0, and matches read across the window end.
+// More than 8 MiB of output: the window wraps twice, a literal at the last window position is
+// followed by position 0, and matches read and write across the window end.
 TEST(LzDecoderTest, WindowWrapsAround) {
   LzStreamWriter s;
   s.BlockHeader(LzCodeLengths());
@@ -204,9 +204,15 @@ TEST(LzDecoderTest, WindowWrapsAround) {
   s.Match(258, LzDecoder::kWindowSize);  // a whole window back: the byte 4 MiB before
   for (int i = 0; i < 2000; ++i) s.Match(250, 0x200000 + rng() % 0x1FFF00);
   s.Short(3);
+  // On to a second lap, with matches of every size crossing the window end.
+  while (s.expected.size() < 2 * LzDecoder::kWindowSize + 100000) {
+    uint32_t distance = 1 + rng() % 0x3FFFFF;
+    s.Match(3 + rng() % 250 + (distance >= 0x2000) + (distance >= 0x40000), distance);
+    if (rng() % 3 == 0) s.Literal(static_cast<uint8_t>(rng()));
+  }
   s.EndEntry(true);
   ASSERT_FALSE(s.failed);
-  ASSERT_GT(s.expected.size(), LzDecoder::kWindowSize + 400000);
+  ASSERT_GT(s.expected.size(), 2 * LzDecoder::kWindowSize);
   std::vector<uint8_t> out = Decode(s.Packed(), static_cast<int64_t>(s.expected.size()));
   ASSERT_EQ(out.size(), s.expected.size());
   EXPECT_TRUE(out == s.expected);
@@ -214,6 +220,25 @@ TEST(LzDecoderTest, WindowWrapsAround) {
   std::vector<uint8_t> pieces =
       Decode(s.Packed(), static_cast<int64_t>(s.expected.size()), 29, 37);
   EXPECT_TRUE(pieces == s.expected);
+}
+
+// Highly compressed input: one input buffer holds three windows of output (symbol
+// 258 with a one-bit code), so the decoder must stop and flush in the middle of a buffer.
+TEST(LzDecoderTest, MoreThanAWindowFromOneInputBuffer) {
+  LzCodeLengths lengths;
+  lengths.main.assign(299, 10);
+  lengths.main[258] = 1;
+  LzStreamWriter s;
+  s.BlockHeader(lengths);
+  for (uint8_t b : RandomBytes(1000, 21)) s.Literal(b);
+  s.Match(258, 1000);  // a period that does not divide the window size
+  while (s.expected.size() < 3 * LzDecoder::kWindowSize + 5000) s.Last();
+  s.EndEntry(true);
+  ASSERT_FALSE(s.failed);
+  ASSERT_LT(s.Packed().size(), 10000u);
+  std::vector<uint8_t> out = Decode(s.Packed(), static_cast<int64_t>(s.expected.size()));
+  ASSERT_EQ(out.size(), s.expected.size());
+  EXPECT_TRUE(out == s.expected);
 }
 
 // A second block keeps the first block's lengths as the base of its own, and a third block
