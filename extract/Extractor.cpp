@@ -61,6 +61,11 @@ bool JoinWidePath(const WideChar* prefix, const WideChar* name, WideChar* out) {
 
 const WideChar* WideOrNull(const WideChar* wide) { return wide[0] != 0 ? wide : nullptr; }
 
+bool IsFolderOnlyName(const char* name) {
+  const char* last = NameOfPath(name);
+  return last[0] == 0 || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0;
+}
+
 }  // namespace
 
 Extractor::Extractor() {
@@ -254,7 +259,9 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
     }
   }
 
-  // 16. The targets.
+  // 16. The targets. A file needs a name of its own: one that strips to nothing, or ends in
+  // "." or "..", would name the destination or a folder above the entry's.
+  if (!entry.IsDirectory() && IsFolderOnlyName(workName)) nameUsable = false;
   if (nameUsable && !JoinPath(request.destinationFolder, workName, targetName)) nameUsable = false;
   wideTargetName[0] = 0;
   if (nameUsable && hasWideName) {
@@ -295,7 +302,7 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
     bool skipped = false;
     if (!nameUsable) {
       extract = false;
-      ReportCreateFailure(archiveName, workName);
+      ReportCreateFailure(archiveName, workName[0] != 0 ? workName : OemToAnsiShared(entry.name));
       RecordExitCode(ExitCreateFailed);
     } else if (!PrepareOutputFile(request, &output, targetName, wideTargetName,
                                   entry.fullUnpackedSize, entry.dosTime, &skipped,
