@@ -179,9 +179,9 @@ bool FilterMachine::Run(FilterCommands& commands) {
         r[7] += 4;
         break;
       case FilterCall:
+        target = Operands::Get(ops.Locate(cmd.operand1), false);  // read before the push
         r[7] -= 4;
         Store32(ops.Stack(r[7]), ip + 1);
-        target = Operands::Get(ops.Locate(cmd.operand1), false);
         goto jump;
       case FilterRet:
         if (r[7] >= kFilterStackTop) return true;

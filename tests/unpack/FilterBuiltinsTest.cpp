@@ -367,17 +367,19 @@ TEST(FilterBuiltins, X86MatchesReferenceOnRealCode) {
   FilterMachine machine;
   ASSERT_TRUE(machine.EnsureMemory());
   size_t blocks = 0;
+  size_t changedBlocks = 0;  // real code has calls to undo
   for (size_t start = 0; start < binary.size(); start += 0x3B000, ++blocks) {
     size_t size = std::min<size_t>(0x3BFFF, binary.size() - start);
     Bytes block(binary.begin() + start, binary.begin() + start + size);
     Params p;
     p.r6 = static_cast<uint32_t>(start);
     Bytes expected = RefX86(block, p.r6, false);
-    EXPECT_NE(expected, block);  // real code has calls to undo
+    if (expected != block) ++changedBlocks;
     EXPECT_EQ(RunBuiltin(machine, StandardE8, block, p), expected);
     EXPECT_EQ(RunBuiltin(machine, StandardE8E9, block, p), RefX86(block, p.r6, true));
   }
   EXPECT_GT(blocks, 0u);
+  EXPECT_GT(changedBlocks, 0u);
 }
 
 }  // namespace

@@ -188,6 +188,15 @@ const MachineCase kCases[] = {
        a.Emit(RET);                 // 4
      },
      {}, {}, {{0, 1}, {1, 2}, {7, 0x40000}}, -1, {{0x3FFFC, {1, 0, 0, 0}}}},
+    {"CallReadsItsTargetBeforeThePush",
+     [](Assembler& a) {
+       a.Emit(CALL, M(7));          // 0: [R7] is address 0 before the push
+       a.Emit(MOV, R(1), I(1));     // 1: where the pushed return index would lead
+       a.Jump(JMP, 1000);           // 2
+       a.Emit(MOV, R(2), I(1));     // 3
+       a.Jump(JMP, 1000);           // 4
+     },
+     {}, {{0, {3, 0, 0, 0}}}, {{1, 0}, {2, 1}, {7, 0x3FFFC}}, -1, {{0x3FFFC, {1, 0, 0, 0}}}},
     {"MemoryOperandAddressWraps",
      [](Assembler& a) { a.Emit(MOV, R(1), I(0x3FFFF)); a.EmitB(MOV, M(1, 3), I(0x5A)); },
      {}, {}, {}, -1, {{0, {0, 0, 0x5A}}}},
