@@ -36,10 +36,21 @@ int32_t ArchiveReader::RejectDamagedHeader() {
   return 0;
 }
 
+size_t ArchiveReader::ReadHeaderBytes(uint8_t* buffer, size_t count) {
+  // With encrypted headers this is where whole 16-byte units are read and deciphered, and
+  // the bytes handed out from them.
+  return ReadFully(buffer, count);
+}
+
 bool ArchiveReader::BeginEncryptedHeader() {
-  // Header decryption (salt, password prompt, key derivation, 16-byte units) belongs here;
-  // until it exists an archive with encrypted headers has no readable block after its main
-  // block.
+  // Header decryption (salt, password prompt, key derivation, 16-byte units) belongs here.
+  // Until it exists such an archive has no readable block after its main block; it is
+  // reported once, so that the run does not end as a success with nothing extracted.
+  if (!encryptedHeadersRefused) {
+    encryptedHeadersRefused = true;
+    UiError(NarrowName(), TextUnknownArchive, NarrowName());
+    RecordExitCode(ExitMinor);
+  }
   return false;
 }
 
@@ -71,7 +82,7 @@ int32_t ArchiveReader::FetchHeader() {
   if (decrypting && !BeginEncryptedHeader()) return 0;
 
   uint8_t common[kCommonHeadSize];
-  const size_t got = ReadFully(common, sizeof common);
+  const size_t got = ReadHeaderBytes(common, sizeof common);
   if (got < kCommonHeadSize) {
     // Nothing more, or a head cut by the end of the file.
     const int64_t size = static_cast<int64_t>(Length());
@@ -89,7 +100,8 @@ int32_t ArchiveReader::FetchHeader() {
   uint8_t* bytes = headerBuffer.data();
   std::memcpy(bytes, common, kCommonHeadSize);
   // A header cut by the end of the file holds fewer bytes; the fields beyond read as 0.
-  const size_t held = kCommonHeadSize + ReadFully(bytes + kCommonHeadSize, wanted - kCommonHeadSize);
+  const size_t held =
+      kCommonHeadSize + ReadHeaderBytes(bytes + kCommonHeadSize, wanted - kCommonHeadSize);
 
   uint64_t next = position + common7.headSize;
   size_t crcLength = held;

@@ -89,13 +89,18 @@ class ArchiveReader : public DiskFile {
   // Reads up to count bytes, as many as the file still holds.
   size_t ReadFully(uint8_t* buffer, size_t count);
   bool FindMarker();
+  // The bytes of a block header (deciphered when the headers are encrypted).
+  size_t ReadHeaderBytes(uint8_t* buffer, size_t count);
   // A header too damaged to use: 104 with "???", ExitDamaged, brokenHeader.
   int32_t RejectDamagedHeader();
-  // Encrypted headers: the salt, the password and the key before a header, and the fill and
-  // CRC rules after it. Header decryption is not built yet: the first refuses the header.
+  // Encrypted headers: the salt, the password and the key before a header (8 bytes of salt;
+  // the password prompt, or EndRun with ExitUserBreak when none is given), and after it the
+  // fill and salt added to nextBlockPos and the CRC rule (112, archive closed). Header
+  // decryption is not built yet: BeginEncryptedHeader refuses every such header.
   bool BeginEncryptedHeader();
   bool FinishEncryptedHeader(size_t headerBytes);
   void ReportEntryCrc(EntryBlock& block, bool isService);
 
   std::vector<uint8_t> headerBuffer;
+  bool encryptedHeadersRefused = false;
 };

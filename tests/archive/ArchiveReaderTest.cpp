@@ -553,3 +553,23 @@ TEST(ArchiveReader, ASizeFarBeyondTheFileEndsTheWalkAsAnUnexpectedEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace archive_test;
+
+TEST(ArchiveReader, EncryptedHeadersAreReadInClearOnlyUpToTheMainBlock) {
+  RecordingHooks hooks;
+  TempFile file(Concat({kMarker, MainHeader(0x0080), Bytes(64, 0x5A)}));
+  ArchiveReader reader;
+  ASSERT_TRUE(reader.Open(file.Path()));
+  EXPECT_TRUE(reader.encryptedHeaders);
+  // Header decryption is not there yet: no block after the main one, reported once, and the
+  // run does not count as a success.
+  EXPECT_EQ(reader.FetchHeader(), 0);
+  EXPECT_EQ(reader.FetchHeader(), 0);
+  EXPECT_EQ(hooks.errors.size(), 1u);
+  EXPECT_EQ(hooks.ExitCode(), ExitMinor);
+}
+
+}  // namespace
