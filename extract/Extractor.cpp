@@ -335,6 +335,9 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
   if (!skipSolid) {
     if (!testOnly && output.IsCharacterOrPipe()) {
       UiError(archiveName, TextDeviceTarget, targetName);
+      // Closed first: the end of the run deletes unfinished files, and this one was never
+      // ours to delete (a pipe, or a link to a device).
+      output.Close();
       FailWrite(archiveName, targetName);
     }
     ++fileCount;
