@@ -97,6 +97,20 @@ TEST(FilterPrograms, HaveStandardLengthChecksumAndCrc) {
   EXPECT_TRUE(PackerFilterProgram(StandardRgb).empty());
 }
 
+TEST(FilterPrograms, FarJumpsLeaveTheProgram) {
+  // The programs end with jumps 127 commands ahead; the prepared commands, the ones parsed
+  // from the free bits included, must stay below that.
+  for (uint32_t kind : {StandardE8, StandardE8E9, StandardDelta}) {
+    const Bytes& code = PackerFilterProgram(kind);
+    FilterMachine machine;
+    machine.SetStandardFiltersEnabled(false);
+    FilterProgram program;
+    machine.PrepareProgram(code.data(), code.size(), program);
+    EXPECT_LT(program.commands->size(), 128u) << kind;
+    EXPECT_GT(program.commands->size(), 10u) << kind;
+  }
+}
+
 TEST(FilterPrograms, X86InterpretedMatchesBuiltinOnRandomCode) {
   std::mt19937 rng(99);
   const size_t sizes[] = {0, 1, 4, 5, 6, 9, 10, 64, 1000, 0x3BFFF};
