@@ -324,3 +324,45 @@ TEST(ArchiveWriter, RefusesWhatReadersCannotTake) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace archive_test;
+
+TEST(ArchiveWriter, HeaderRewrittenAfterPacking) {
+  RecordingHooks hooks;
+  TempFile file({});
+  {
+    DiskFile out;
+    ASSERT_TRUE(out.CreateNew(file.Path()));
+    ArchiveWriter writer(out);
+    ASSERT_TRUE(writer.Begin());
+    ArchiveEntry e;
+    e.name = "later.bin";
+    e.wideSizes = true;
+    const uint64_t at = writer.Position();
+    ASSERT_TRUE(writer.WriteEntryHeader(e));
+    writer.WriteData("0123456789", 10);
+    e.packedSize = e.unpackedSize = 10;
+    e.dataCrc = Crc32("0123456789", 10);
+    ASSERT_TRUE(writer.RewriteEntryHeader(at, e));
+    // A header of another length is refused and leaves the file alone.
+    ArchiveEntry longer = e;
+    longer.name = "a-longer-name.bin";
+    EXPECT_FALSE(writer.RewriteEntryHeader(at, longer));
+    ASSERT_TRUE(writer.End());
+    ASSERT_TRUE(out.Close());
+  }
+  ArchiveReader reader;
+  ASSERT_TRUE(reader.Open(file.Path()));
+  ASSERT_GT(reader.FetchHeader(), 0);
+  EXPECT_STREQ(reader.entry.name, "later.bin");
+  EXPECT_EQ(reader.entry.fullPackedSize, 10u);
+  EXPECT_EQ(reader.entry.dataCrc, Crc32("0123456789", 10));
+  reader.SkipToNextBlock();
+  ASSERT_GT(reader.FetchHeader(), 0);
+  EXPECT_EQ(reader.currentType, BlockEnd);
+  EXPECT_TRUE(hooks.errors.empty());
+}
+
+}  // namespace

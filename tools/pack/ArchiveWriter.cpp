@@ -219,7 +219,8 @@ std::vector<uint8_t> ArchiveWriter::EntryHeaderBytes(const ArchiveEntry& entry) 
   }
   if (entry.directory) flags |= kDirectoryBits;
   if (entry.solid) flags |= kSolidEntry;
-  const bool wideSizes = entry.packedSize > 0xFFFFFFFFull || entry.unpackedSize >= 0xFFFFFFFFull;
+  const bool wideSizes = entry.wideSizes || entry.packedSize > 0xFFFFFFFFull ||
+                         entry.unpackedSize >= 0xFFFFFFFFull;
   if (wideSizes) flags |= kWideSizes;
   const ByteVector times = entry.extendedTimes ? ExtendedTimes(entry) : ByteVector();
   if (!times.empty()) flags |= kExtendedTimes;
@@ -277,6 +278,25 @@ bool ArchiveWriter::WriteEntryHeader(const ArchiveEntry& entry) {
   out.Write(header.data(), header.size());
   stage = StageEntries;
   return true;
+}
+
+bool ArchiveWriter::RewriteEntryHeader(uint64_t position, const ArchiveEntry& entry) {
+  if (stage != StageEntries) return false;
+  const ByteVector header = EntryHeaderBytes(entry);
+  if (header.empty()) return false;
+  const uint64_t here = out.Tell();
+  // The old header's length is in its headSize field.
+  uint8_t head[7];
+  out.Seek(static_cast<int64_t>(position), SeekBegin);
+  const bool sameLength = out.Read(head, sizeof head) == static_cast<int64_t>(sizeof head) &&
+                          head[2] == kEntryType &&
+                          static_cast<size_t>(head[5] | (head[6] << 8)) == header.size();
+  if (sameLength) {
+    out.Seek(static_cast<int64_t>(position), SeekBegin);
+    out.Write(header.data(), header.size());
+  }
+  out.Seek(static_cast<int64_t>(here), SeekBegin);
+  return sameLength;
 }
 
 void ArchiveWriter::WriteData(const void* data, size_t size) { out.Write(data, size); }

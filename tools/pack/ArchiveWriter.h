@@ -45,6 +45,9 @@ struct ArchiveEntry {
   FileStamp modified;                     // unset: the DOS time 0
   FileStamp created;                      // optional
   FileStamp accessed;                     // optional
+  // Write the high size words even for small sizes (keeps the header's length fixed when it is
+  // rewritten with sizes known only after packing).
+  bool wideSizes = false;
   // Write the extended times: sub-second parts and odd seconds of the modification time,
   // creation and access times. Written only when one of them carries something.
   bool extendedTimes = true;
@@ -64,6 +67,12 @@ class ArchiveWriter {
   bool WriteComment(const void* text, size_t size, bool wide = false);
   // Writes an entry's header; the caller then writes exactly packedSize bytes with WriteData.
   bool WriteEntryHeader(const ArchiveEntry& entry);
+  // For data whose packed size, CRC or unpacked size is known only after packing: the file
+  // position of the header about to be written (call before WriteEntryHeader), and a rewrite
+  // of that header in place, which must come out exactly as long as the first one (set
+  // wideSizes in both when a size may reach 4 GiB). The file position is restored.
+  uint64_t Position() { return out.Tell(); }
+  bool RewriteEntryHeader(uint64_t position, const ArchiveEntry& entry);
   void WriteData(const void* data, size_t size);
   // Header and packed data (entry.packedSize bytes) in one call.
   bool WriteEntry(const ArchiveEntry& entry, const void* packed);
