@@ -1,0 +1,272 @@
+// The unpacking stream between decoders and files: packed reads bounded by the entry, the
+// packed CRC of split entries, memory and test output, the stored copy, the cipher rounding,
+// progress and the user-interface poll.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "archive/ArchiveReader.h"
+#include "crypt/Crc32.h"
+#include "platform/DiskFile.h"
+#include "tests/extract/ExtractTestSupport.h"
+#include "unpack/LzDecoder.h"
+#include "unpack/UnpackStream.h"
+
+namespace extract_test {
+namespace {
+
+class UnpackStreamTest : public ExtractTest {
+ protected:
+  // A reader over raw bytes (no archive needed: the stream only reads at the position).
+  void OpenSource(const Bytes& bytes) {
+    const std::string path = WriteArchive(bytes, "packed.bin");
+    ASSERT_TRUE(reader.OpenExisting(path.c_str()));
+  }
+  ArchiveReader reader;
+};
+
+// Records what would be deciphered.
+class RecordingCipherStream : public UnpackStream {
+ public:
+  std::vector<size_t> lengths;
+
+ protected:
+  bool DecryptBlocks(uint8_t* data, size_t length) override {
+    lengths.push_back(length);
+    for (size_t i = 0; i < length; ++i) data[i] ^= 0xFF;
+    return true;
+  }
+};
+
+Bytes Counting(size_t n) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 7 + 1);
+  return b;
+}
+
+TEST_F(UnpackStreamTest, ReadsStopAtTheEntrysPackedSize) {
+  OpenSource(Counting(100));
+  UnpackStream stream;
+  stream.AttachFiles(&reader, nullptr);
+  stream.packedLeft = 40;
+  uint8_t buffer[128 + 16];
+  EXPECT_EQ(40, stream.ReadPackedData(buffer, 128));
+  EXPECT_EQ(0, std::memcmp(buffer, Counting(40).data(), 40));
+  EXPECT_EQ(0, stream.ReadPackedData(buffer, 128));
+  EXPECT_EQ(40, stream.packedRead);
+  EXPECT_EQ(40u, reader.Tell());
+}
+
+TEST_F(UnpackStreamTest, RemainingCountsOfZeroOrLessAreTheEnd) {
+  OpenSource(Counting(100));
+  for (int64_t left : {int64_t{0}, int64_t{-1}, INT64_MIN}) {
+    SCOPED_TRACE(left);
+    UnpackStream stream;
+    stream.AttachFiles(&reader, nullptr);
+    stream.packedLeft = left;
+    uint8_t buffer[64];
+    EXPECT_EQ(0, stream.ReadPackedData(buffer, 48));
+    EXPECT_EQ(0u, reader.Tell());
+  }
+}
+
+TEST_F(UnpackStreamTest, ClosedOrMissingSourceFails) {
+  UnpackStream stream;
+  stream.packedLeft = 10;
+  uint8_t buffer[32];
+  EXPECT_EQ(-1, stream.ReadPackedData(buffer, 16));
+  ArchiveReader closed;
+  stream.AttachFiles(&closed, nullptr);
+  EXPECT_EQ(-1, stream.ReadPackedData(buffer, 16));
+}
+
+TEST_F(UnpackStreamTest, DataEndingEarlyReadsAsTheEnd) {
+  OpenSource(Counting(30));
+  UnpackStream stream;
+  stream.AttachFiles(&reader, nullptr);
+  stream.packedLeft = 1000;  // the header promises more than the file holds
+  uint8_t buffer[64 + 16];
+  EXPECT_EQ(30, stream.ReadPackedData(buffer, 64));
+  EXPECT_EQ(0, stream.ReadPackedData(buffer, 64));
+}
+
+TEST_F(UnpackStreamTest, PackedCrcOnlyForPartsThatContinue) {
+  const Bytes data = Counting(50);
+  OpenSource(data);
+  struct Case {
+    uint16_t entryFlags;
+    const EntryBlock* service;
+    bool counted;
+  };
+  EntryBlock continuing;
+  continuing.head.blockFlags = ContinuesInNext;
+  EntryBlock whole;
+  const Case cases[] = {
+      {0, nullptr, false},
+      {ContinuesInNext, nullptr, true},
+      {0, &continuing, true},               // a service block's own header governs
+      {ContinuesInNext, &whole, false},
+  };
+  for (const Case& c : cases) {
+    reader.Seek(0, SeekBegin);
+    reader.entry.head.blockFlags = c.entryFlags;
+    UnpackStream stream;
+    stream.AttachFiles(&reader, nullptr);
+    stream.serviceHeader = c.service;
+    stream.packedLeft = 50;
+    uint8_t buffer[64];
+    EXPECT_EQ(50, stream.ReadPackedData(buffer, 48) + stream.ReadPackedData(buffer + 48, 16));
+    EXPECT_EQ(c.counted ? UpdateCrc(0xFFFFFFFFu, data.data(), 50) : 0xFFFFFFFFu, stream.packedCrc);
+  }
+}
+
+TEST_F(UnpackStreamTest, ContinuingPartWithoutNextVolumeFails) {
+  OpenSource(Counting(20));
+  UnpackStream stream;
+  stream.AttachFiles(&reader, nullptr);
+  stream.packedLeft = 20;
+  stream.continuesInNextVolume = true;
+  uint8_t buffer[64];
+  EXPECT_EQ(-1, stream.ReadPackedData(buffer, 48));
+  EXPECT_TRUE(stream.nextVolumeMissing);
+}
+
+TEST_F(UnpackStreamTest, MemoryOutputDropsABlockThatDoesNotFit) {
+  UnpackStream stream;
+  uint8_t memory[100];
+  std::memset(memory, 0xEE, sizeof memory);
+  stream.SetMemoryOutput(memory, sizeof memory);
+  const Bytes a = Counting(60);
+  const Bytes b(50, 0x42);
+  stream.WriteUnpackedData(a.data(), a.size());
+  stream.WriteUnpackedData(b.data(), b.size());
+  EXPECT_EQ(0, std::memcmp(memory, a.data(), 60));
+  EXPECT_EQ(0xEE, memory[60]);
+  EXPECT_EQ(40u, stream.memoryLeft);
+  uint32_t crc = UpdateCrc(0xFFFFFFFFu, a.data(), a.size());
+  EXPECT_EQ(UpdateCrc(crc, b.data(), b.size()), stream.unpackedCrc);
+}
+
+TEST_F(UnpackStreamTest, TestModeWritesNothingButChecksums) {
+  DiskFile out;
+  const std::string path = (root / "out.bin").string();
+  ASSERT_TRUE(out.CreateNew(path.c_str()));
+  UnpackStream stream;
+  stream.AttachFiles(nullptr, &out);
+  stream.testMode = true;
+  const Bytes data = Counting(300);
+  stream.WriteUnpackedData(data.data(), data.size());
+  EXPECT_EQ(UpdateCrc(0xFFFFFFFFu, data.data(), data.size()), stream.unpackedCrc);
+  stream.testMode = false;
+  stream.skipUnpackedCrc = true;
+  stream.WriteUnpackedData(data.data(), 10);
+  EXPECT_EQ(UpdateCrc(0xFFFFFFFFu, data.data(), data.size()), stream.unpackedCrc);
+  out.Close();
+  EXPECT_EQ(Bytes(data.begin(), data.begin() + 10), ReadAll(root / "out.bin"));
+}
+
+TEST_F(UnpackStreamTest, StoredCopyConsumesEveryPackedByteAndWritesAtMostTheSize) {
+  const Bytes data = Counting(200000);  // more than three copy pieces
+  OpenSource(data);
+  DiskFile out;
+  const std::string path = (root / "copy.bin").string();
+  ASSERT_TRUE(out.CreateNew(path.c_str()));
+  UnpackStream stream;
+  stream.AttachFiles(&reader, &out);
+  stream.packedLeft = static_cast<int64_t>(data.size());
+  stream.CopyStoredData(150001);
+  out.Close();
+  EXPECT_EQ(data.size(), reader.Tell());
+  EXPECT_EQ(Bytes(data.begin(), data.begin() + 150001), ReadAll(root / "copy.bin"));
+  EXPECT_EQ(UpdateCrc(0xFFFFFFFFu, data.data(), 150001), stream.unpackedCrc);
+}
+
+TEST_F(UnpackStreamTest, DecryptionRoundsUpToWholeBlocks) {
+  OpenSource(Counting(37));
+  RecordingCipherStream stream;
+  stream.AttachFiles(&reader, nullptr);
+  stream.SetDecryption(29, "secret", nullptr, false);
+  EXPECT_EQ(29u, stream.decryptVersion);
+  uint8_t buffer[64];
+  stream.packedLeft = 5;
+  EXPECT_EQ(5, stream.ReadPackedData(buffer, 32));
+  stream.packedLeft = 32;
+  EXPECT_EQ(32, stream.ReadPackedData(buffer, 32));
+  EXPECT_EQ((std::vector<size_t>{16, 32}), stream.lengths);
+  EXPECT_EQ(static_cast<uint8_t>(Counting(37)[5] ^ 0xFF), buffer[0]);
+  EXPECT_EQ(16u, UnpackStream::CipherLength(1));
+  EXPECT_EQ(16u, UnpackStream::CipherLength(16));
+  EXPECT_EQ(0u, UnpackStream::CipherLength(0));
+}
+
+TEST_F(UnpackStreamTest, NoPasswordMeansNoDecryptionAndNoCipherMeansNoData) {
+  OpenSource(Counting(32));
+  UnpackStream stream;
+  stream.SetDecryption(29, "", nullptr, false);
+  EXPECT_EQ(0u, stream.decryptVersion);
+  stream.SetDecryption(29, "pw", nullptr, false);
+  EXPECT_EQ(29u, stream.decryptVersion);
+  stream.AttachFiles(&reader, nullptr);
+  stream.packedLeft = 32;
+  uint8_t buffer[48];
+  // Without the cipher the bytes would be cipher text: they are refused.
+  EXPECT_EQ(-1, stream.ReadPackedData(buffer, 32));
+}
+
+TEST_F(UnpackStreamTest, ProgressOnlyWhenShown) {
+  OpenSource(Counting(64));
+  UnpackStream stream;
+  stream.AttachFiles(&reader, nullptr);
+  stream.packedLeft = 64;
+  uint8_t buffer[64];
+  stream.ReadPackedData(buffer, 16);
+  EXPECT_EQ(1, hooks.progressCalls);
+  stream.showProgress = false;
+  stream.ReadPackedData(buffer, 16);
+  EXPECT_EQ(1, hooks.progressCalls);
+}
+
+TEST_F(UnpackStreamTest, PollEndsTheRunWhenStoppedAfterTheQuietTime) {
+  UnpackStream stream;
+  stream.PollUserInterface();  // starts the clock if nothing did before
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  const int pumps = hooks.pumps;
+  stream.PollUserInterface();
+  EXPECT_EQ(pumps + 1, hooks.pumps);
+  ::Run().stopState = StopCancelled;
+  RecordExitCode(ExitDamaged);  // EndRun's own code wins
+  try {
+    stream.PollUserInterface();
+    ADD_FAILURE() << "the run went on";
+  } catch (const RunEnded& end) {
+    EXPECT_EQ(ExitUserBreak, end.code);
+  }
+  EXPECT_EQ(1, hooks.waits);
+}
+
+TEST_F(UnpackStreamTest, LzEntryDecodedThroughTheStream) {
+  // The reference archive's LZ entry, read through a reader, decoded into memory.
+  const std::string path =
+      std::string(KIV_SOURCE_DIR) + "/../shared/reference-archives/archives/lz_text/lz_text.kiv";
+  ArchiveReader lz;
+  if (!lz.Open(path.c_str())) GTEST_SKIP() << "no reference archives";
+  ASSERT_GT(lz.FindBlockOfType(BlockEntry), 0);
+  lz.SeekToPackedData();
+  std::vector<uint8_t> memory(lz.entry.fullUnpackedSize + 1);
+  UnpackStream stream;
+  stream.AttachFiles(&lz, nullptr);
+  stream.SetMemoryOutput(memory.data(), static_cast<uint32_t>(lz.entry.fullUnpackedSize));
+  stream.packedLeft = static_cast<int64_t>(lz.entry.fullPackedSize);
+  LzDecoder decoder(&stream);
+  decoder.AttachWindow(nullptr);
+  decoder.unpackedTarget = static_cast<int64_t>(lz.entry.fullUnpackedSize);
+  decoder.Unpack(lz.entry.unpackVersion, false);
+  EXPECT_EQ(lz.entry.dataCrc ^ 0xFFFFFFFFu, stream.unpackedCrc);
+  EXPECT_EQ(0u, stream.memoryLeft);
+  EXPECT_EQ(lz.entry.dataCrc, Crc32(memory.data(), lz.entry.fullUnpackedSize));
+  EXPECT_GT(hooks.progressCalls, 0);
+}
+
+}  // namespace
+}  // namespace extract_test
