@@ -7,9 +7,18 @@
 
 namespace {
 
-inline uint32_t LoadBigEndian32(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | p[3];
+inline uint64_t LoadBigEndian64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+#if defined(__GNUC__)
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+#else
+  v = 0;
+  for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
+#endif
+  return v;
 }
 
 // Copies a match of `length` bytes from `distance` back, byte by byte in effect, so a distance
@@ -46,10 +55,18 @@ inline void CopyMatch(uint8_t* window, uint32_t& pos, uint32_t length, uint32_t 
         n -= 8;
       }
       if (n > 0) {
+        // The tail as one piece that ends with the match (it may rewrite final bytes with the
+        // same values); pieces of 4 and 2 for short matches.
         if (length >= 8) {
           std::memcpy(d + n - 8, s + n - 8, 8);
+        } else if (n >= 4) {
+          std::memcpy(d, s, 4);
+          std::memcpy(d + n - 4, s + n - 4, 4);
+        } else if (n >= 2) {
+          std::memcpy(d, s, 2);
+          std::memcpy(d + n - 2, s + n - 2, 2);
         } else {
-          while (n-- > 0) *d++ = *s++;
+          *d = *s;
         }
       }
     } else if (gap == 1) {
@@ -143,12 +160,42 @@ void LzDecoder::Unpack(uint32_t version, bool solid) {
 // the window is near the flush position or its end. The first item is always decoded: the
 // outer loop has just made its checks.
 LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
+  // Bits are taken from a 64-bit container: `buf` holds `count` unread bits at its top, the
+  // stream bits just before byte `pos`; the bits below them are the bytes from `pos` on (a
+  // refill ORs the same values in again). No read goes beyond the buffer's spare bytes: items
+  // start no further than a few bytes past inputEnd.
   const uint8_t* in = input.Data();
-  int32_t pos = input.inputPos;
-  uint32_t bit = static_cast<uint32_t>(input.bitPos);
+  uint32_t pos = static_cast<uint32_t>(input.inputPos);
+  uint64_t buf = 0;
+  uint32_t count = 0;
+  auto refill = [&]() {
+    buf |= LoadBigEndian64(in + pos) >> count;
+    pos += (63 - count) >> 3;
+    count |= 56;
+  };
+  refill();
+  buf <<= input.bitPos;
+  count -= static_cast<uint32_t>(input.bitPos);
   const int32_t refillMark = input.refillMark;
   uint8_t* const win = window;
   uint32_t dp = decodePos;
+  // Match state in locals: window stores may alias any member, locals they cannot.
+  uint32_t old[4] = {oldDistances[0], oldDistances[1], oldDistances[2], oldDistances[3]};
+  uint32_t lastDist = lastDistance;
+  uint32_t lastLen = lastLength;
+  uint32_t lowRepeat = lowDistanceRepeat;
+  uint32_t prevLow = previousLowDistance;
+  auto save = [&]() {
+    uint32_t consumed = pos * 8 - count;
+    input.inputPos = static_cast<int32_t>(consumed >> 3);
+    input.bitPos = static_cast<int32_t>(consumed & 7);
+    decodePos = dp & kWindowMask;
+    std::memcpy(oldDistances, old, sizeof(old));
+    lastDistance = lastDist;
+    lastLength = lastLen;
+    lowDistanceRepeat = lowRepeat;
+    previousLowDistance = prevLow;
+  };
 
   // Items may start without the outer checks while dp is below fastLimit: every item (at most
   // kFlushMargin - 1 bytes) then ends before the window end, so dp never wraps in the fast
@@ -162,11 +209,10 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
     fastLimit = dp + (room < toEnd ? room : toEnd);
   }
 
-  auto peek = [&]() -> uint32_t { return (LoadBigEndian32(in + pos) << bit) >> 16; };
+  auto peek = [&]() -> uint32_t { return static_cast<uint32_t>(buf >> 48); };
   auto skip = [&](uint32_t n) {
-    bit += n;
-    pos += static_cast<int32_t>(bit >> 3);
-    bit &= 7;
+    buf <<= n;
+    count -= n;
   };
   auto bits = [&](uint32_t n) -> uint32_t {  // n from 1 to 16
     uint32_t v = peek() >> (16 - n);
@@ -182,6 +228,7 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
 
   ItemResult result = ItemContinue;
   do {
+    if (count < 32) refill();  // enough for the main symbol and the length bits
     uint32_t s = decode(mainTable);
     if (s < 256) {
       win[dp++] = static_cast<uint8_t>(s);
@@ -192,6 +239,7 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
       s -= 271;
       length = LengthBase[s] + 3u;
       if (LengthExtraBits[s] != 0) length += bits(LengthExtraBits[s]);
+      if (count < 32) refill();  // the distance symbol and up to 14 extra bits
       uint32_t d = decode(distanceTable);
       distance = kDistanceSlots.base[d] + 1;
       uint32_t b = kDistanceSlots.extraBits[d];
@@ -200,17 +248,18 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
           distance += bits(b);
         } else {
           if (b > 4) distance += bits(b - 4) << 4;
-          if (lowDistanceRepeat > 0) {
-            --lowDistanceRepeat;
-            distance += previousLowDistance;
+          if (lowRepeat > 0) {
+            --lowRepeat;
+            distance += prevLow;
           } else {
+            if (count < 16) refill();
             uint32_t low = decode(lowDistanceTable);
             if (low == 16) {
-              lowDistanceRepeat = 15;
-              distance += previousLowDistance;
+              lowRepeat = 15;
+              distance += prevLow;
             } else {
               distance += low;
-              previousLowDistance = low;
+              prevLow = low;
             }
           }
         }
@@ -219,45 +268,43 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
         ++length;
         if (distance >= 0x40000) ++length;
       }
-      oldDistances[3] = oldDistances[2];
-      oldDistances[2] = oldDistances[1];
-      oldDistances[1] = oldDistances[0];
-      oldDistances[0] = distance;
+      old[3] = old[2];
+      old[2] = old[1];
+      old[1] = old[0];
+      old[0] = distance;
     } else if (s >= 263) {
       s -= 263;
       distance = ShortDistanceBase[s] + 1u + bits(ShortDistanceExtraBits[s]);
       length = 2;
-      oldDistances[3] = oldDistances[2];
-      oldDistances[2] = oldDistances[1];
-      oldDistances[1] = oldDistances[0];
-      oldDistances[0] = distance;
+      old[3] = old[2];
+      old[2] = old[1];
+      old[1] = old[0];
+      old[0] = distance;
     } else if (s >= 259) {
       uint32_t k = s - 259;
-      distance = oldDistances[k];
-      for (; k > 0; --k) oldDistances[k] = oldDistances[k - 1];
-      oldDistances[0] = distance;
+      distance = old[k];
+      for (; k > 0; --k) old[k] = old[k - 1];
+      old[0] = distance;
+      if (count < 32) refill();
       uint32_t r = decode(repeatLengthTable);
       length = LengthBase[r] + 2u;
       if (LengthExtraBits[r] != 0) length += bits(LengthExtraBits[r]);
     } else if (s == 258) {
-      if (lastLength != 0) CopyMatch(win, dp, lastLength, lastDistance);
+      if (lastLen != 0) CopyMatch(win, dp, lastLen, lastDist);
       continue;
     } else {
       // 256 and 257 leave the fast loop: they read through the shared input.
-      input.inputPos = pos;
-      input.bitPos = static_cast<int32_t>(bit);
-      decodePos = dp & kWindowMask;
+      save();
       if (s == 256) return EndOfBlock();
       return ReadFilterRecordFromBits() ? ItemContinue : ItemStop;
     }
-    lastDistance = distance;
-    lastLength = length;
+    lastDist = distance;
+    lastLen = length;
     CopyMatch(win, dp, length, distance);
-  } while (dp < fastLimit && pos <= refillMark);
+    // pos is past the bytes in buf: a conservative stand-in for inputPos.
+  } while (dp < fastLimit && static_cast<int32_t>(pos) <= refillMark);
 
-  input.inputPos = pos;
-  input.bitPos = static_cast<int32_t>(bit);
-  decodePos = dp & kWindowMask;
+  save();
   return result;
 }
 
