@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/SfxState.h"
+#include "platform/Dbcs.h"
 
 void FindSwitchTail(const char* commandLine, char* tail, size_t capacity) {
   if (capacity == 0) return;
@@ -18,8 +19,16 @@ void FindSwitchTail(const char* commandLine, char* tail, size_t capacity) {
   const char* start = std::strstr(search, " /");
   if (start == nullptr) return;
 
-  size_t length = std::strlen(start);
-  if (length > capacity - 1) length = capacity - 1;
+  // Cut on a whole character: a lone lead byte at the end would swallow whatever a setup
+  // command line puts after the tail.
+  size_t length = 0;
+  for (const char* p = start; *p != '\0';) {
+    const char* next = NextCharPos(p);
+    const size_t step = static_cast<size_t>(next - p);
+    if (length + step > capacity - 1) break;
+    length += step;
+    p = next;
+  }
   std::memcpy(tail, start, length);
   tail[length] = '\0';
 }

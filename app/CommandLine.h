@@ -6,7 +6,8 @@
 struct SfxState;
 
 // Copies the switch tail of `commandLine` into `tail` (capacity bytes, always terminated;
-// a longer tail is cut). The tail starts at the first space-slash after the module name and
+// a longer tail is cut before the first character that does not fit whole, by the
+// process's lead-byte table). The tail starts at the first space-slash after the module name and
 // keeps that space. A module name that opens a double quote and never closes it leaves the
 // tail empty.
 void FindSwitchTail(const char* commandLine, char* tail, size_t capacity);

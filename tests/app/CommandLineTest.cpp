@@ -6,6 +6,7 @@
 
 #include "app/CommandLine.h"
 #include "app/SfxState.h"
+#include "platform/Dbcs.h"
 
 namespace {
 
@@ -105,6 +106,23 @@ TEST(CommandLine, LongTailIsCutToTheBuffer) {
   ReadCommandLine(("prog.exe /s " + filler).c_str(), state);
   EXPECT_EQ(state.silentMode, 1);
   EXPECT_EQ(std::strlen(state.switchTail), kPathCapacity - 1);
+}
+
+// In a double-byte code page the cut never splits a character.
+TEST(CommandLine, DoubleByteTail) {
+  const DbcsTable saved = processDbcsTable;
+  ASSERT_TRUE(LoadDbcsTableForCodePage(936));
+  const std::string wide = "\xD6\xD0";  // one character of code page 936
+  const std::string line = "prog.exe /" + std::string(kPathCapacity - 4, 'a') + wide + "b";
+  char tail[kPathCapacity];
+  FindSwitchTail(line.c_str(), tail, sizeof tail);
+  EXPECT_EQ(std::strlen(tail), kPathCapacity - 2);  // the character would need 1023 and 1024
+  EXPECT_EQ(std::string(tail), line.substr(8, kPathCapacity - 2));
+
+  const std::string fits = "prog.exe /" + std::string(kPathCapacity - 5, 'a') + wide;
+  FindSwitchTail(fits.c_str(), tail, sizeof tail);
+  EXPECT_EQ(std::string(tail), fits.substr(8));
+  SetDbcsTable(saved);
 }
 
 TEST(CommandLine, TinyBuffers) {
