@@ -270,6 +270,61 @@ TEST(LzFilterTest, IncompleteRangeWaitsForTheNextSolidEntry) {
   }
 }
 
+// A record whose start lies a window lap ahead of the flush position (nextWindow): the flush
+// right after it passes it over once, and it runs on the data of the next lap.
+TEST(LzFilterTest, RangeOneLapAheadRunsOnTheNextLap) {
+  LzStreamWriter s;
+  s.BlockHeader(LzCodeLengths());
+  for (int i = 0; i < 100; ++i) s.Literal(static_cast<uint8_t>('a' + i % 26));
+  s.EndEntry(true);
+  s.bits.AlignToByte();
+  size_t split = s.bits.BitCount() / 8;
+  size_t firstSize = s.expected.size();  // 100: the flush position after the first entry
+  for (int i = 0; i < 156; ++i) s.Literal(static_cast<uint8_t>(i));
+  Record r;  // window position 256 + (W - 146) - W = 110, one lap ahead
+  r.start = LzDecoder::kWindowSize - 146;
+  r.length = 4;
+  r.program = MovByteProgram(0, kImmediate, '#');
+  PutRecord(s, r);
+  while (s.expected.size() < firstSize + LzDecoder::kWindowSize + 400) s.Match(258, 256);
+  s.EndEntry(true);
+  ASSERT_FALSE(s.failed);
+  std::vector<uint8_t> all = s.Packed();
+  std::vector<uint8_t> want(s.expected.begin() + firstSize, s.expected.end());
+  want[110 + LzDecoder::kWindowSize - firstSize] = '#';
+
+  MemoryIo io(std::vector<uint8_t>(all.begin(), all.begin() + split));
+  LzDecoder decoder(&io);
+  decoder.AttachWindow(nullptr);
+  decoder.unpackedTarget = static_cast<int64_t>(firstSize);
+  decoder.Unpack(29, false);
+  ASSERT_EQ(io.output.size(), firstSize);
+  io.SetPacked(std::vector<uint8_t>(all.begin() + split, all.end()));
+  io.output.clear();
+  decoder.unpackedTarget = static_cast<int64_t>(want.size());
+  decoder.Unpack(29, true);
+  ASSERT_EQ(io.output.size(), want.size());
+  EXPECT_TRUE(io.output == want);
+  EXPECT_EQ(decoder.PendingFilterCount(), 0u);
+}
+
+// Window data stops at the entry's unpacked size; filter output is written whole.
+TEST(LzFilterTest, FilterOutputIsWrittenWholePastTheTarget) {
+  LzStreamWriter s;
+  s.BlockHeader(LzCodeLengths());
+  s.Literals("abcd");
+  Record r;
+  r.start = 0;
+  r.length = 6;
+  r.program = MovByteProgram(0, kImmediate, 'F');
+  PutRecord(s, r);
+  s.Literals("efghijklmn");
+  s.EndEntry(true);
+  ASSERT_FALSE(s.failed);
+  EXPECT_EQ(Decode(s.Packed(), 6), Bytes("abcdFfghij"));
+  EXPECT_EQ(Decode(s.Packed(), 2), Bytes("abFfghij"));
+}
+
 // A filtered range that crosses the window end is copied to the filter in two pieces.
 TEST(LzFilterTest, RangeAcrossTheWindowEnd) {
   LzStreamWriter s;
