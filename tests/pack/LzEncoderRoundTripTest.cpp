@@ -1,0 +1,295 @@
+// LZ entries from the packer's encoder through the extractor's decoder and through an
+// independent reading of the format: every level, text, headers, x86 code, noise, runs,
+// solid runs of entries, entries larger than the window, and the filters.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "crypt/Crc32.h"
+#include "tests/pack/LzTestSupport.h"
+#include "tools/pack/LzEncoder.h"
+
+namespace {
+
+using lzenc::DecoderRun;
+
+struct Sample {
+  const char* name;
+  std::vector<uint8_t> (*make)(size_t);
+};
+
+std::vector<uint8_t> TextSample(size_t n) { return ppmtest::Text(n); }
+std::vector<uint8_t> NoiseSample(size_t n) { return ppmtest::Noise(n); }
+
+const Sample kSamples[] = {
+    {"text", TextSample},          {"source", ppmtest::SourceCode}, {"x86", lzenc::X86Code},
+    {"noise", NoiseSample},        {"runs", lzenc::Runs},           {"sound", lzenc::Sound},
+    {"records", ppmtest::Binary},
+};
+
+// Encodes one entry, handing the data over in pieces of `piece` bytes.
+std::vector<uint8_t> EncodeEntry(LzEncoder& encoder, const std::vector<uint8_t>& data, bool solid,
+                                 size_t piece = 100003) {
+  std::vector<uint8_t> out;
+  EXPECT_TRUE(encoder.Allocate());
+  encoder.BeginEntry(solid);
+  for (size_t at = 0; at < data.size(); at += piece)
+    encoder.Encode(data.data() + at, std::min(piece, data.size() - at), out);
+  encoder.FinishEntry(out);
+  return out;
+}
+
+// The decoder's output, its CRC-32 against the input's, and the independent reading.
+void ExpectDecodes(DecoderRun& run, lzenc::RefState* ref, const std::vector<uint8_t>& packed,
+                   const std::vector<uint8_t>& data, bool solid, const std::string& what) {
+  std::vector<uint8_t> out = run.Entry(packed, data.size(), solid);
+  ASSERT_EQ(data.size(), out.size()) << what;
+  EXPECT_EQ(Crc32(data.data(), data.size()), Crc32(out.data(), out.size())) << what;
+  EXPECT_TRUE(out == data) << what;
+  if (ref != nullptr) {
+    std::vector<uint8_t> refOut;
+    ASSERT_TRUE(lzenc::RefDecodeEntry(packed, *ref, solid, refOut)) << what;
+    EXPECT_TRUE(refOut == data) << what;
+  }
+}
+
+TEST(LzEncoderRoundTrip, EveryLevelEveryKindOfData) {
+  for (const Sample& sample : kSamples) {
+    const std::vector<uint8_t> data = sample.make(300000);
+    size_t previousSize = SIZE_MAX;
+    for (int level = 1; level <= 5; ++level) {
+      LzEncodeOptions options;
+      options.level = level;
+      LzEncoder encoder(options);
+      std::vector<uint8_t> packed = EncodeEntry(encoder, data, false);
+      const std::string what = std::string(sample.name) + " level " + std::to_string(level);
+      DecoderRun run;
+      lzenc::RefState ref;
+      ExpectDecodes(run, &ref, packed, data, false, what);
+      EXPECT_LE(encoder.Stats().maxCodeLength, 15u) << what;
+      if (std::string(sample.name) != "noise") {
+        EXPECT_LT(packed.size(), data.size()) << what;
+      } else {
+        EXPECT_LT(packed.size(), data.size() + data.size() / 50 + 600) << what;
+      }
+      // Higher levels never do much worse than lower ones.
+      EXPECT_LT(packed.size(), previousSize + previousSize / 20 + 64) << what;
+      previousSize = packed.size();
+    }
+  }
+}
+
+TEST(LzEncoderRoundTrip, EmptyAndTinyEntries) {
+  const std::vector<std::vector<uint8_t>> entries = {
+      {}, {'a'}, {'a', 'b'}, {'a', 'a', 'a'}, {0, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 2, 1, 2, 1, 2, 1}};
+  for (bool solid : {false, true}) {
+    LzEncoder encoder;
+    DecoderRun run;
+    lzenc::RefState ref;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const bool entrySolid = solid && i > 0;
+      std::vector<uint8_t> packed = EncodeEntry(encoder, entries[i], entrySolid);
+      ExpectDecodes(run, &ref, packed, entries[i], entrySolid,
+                    "entry " + std::to_string(i) + (solid ? " solid" : ""));
+    }
+  }
+}
+
+// Entries of a solid run refer to the ones before and reuse their tables when that is cheaper;
+// a non-solid entry after them starts afresh and decodes with a fresh decoder.
+TEST(LzEncoderRoundTrip, SolidEntriesContinueTheState) {
+  const std::vector<uint8_t> text = ppmtest::Text(120000, 3);
+  const std::vector<std::vector<uint8_t>> entries = {
+      text,
+      ppmtest::SourceCode(150000),
+      std::vector<uint8_t>(text.begin() + 500, text.begin() + 800),
+      {},
+      lzenc::X86Code(200000),
+      ppmtest::Text(30000, 4),
+      ppmtest::Text(60, 5),
+      text,
+  };
+  for (int level : {1, 3, 5}) {
+    LzEncodeOptions options;
+    options.level = level;
+    LzEncoder encoder(options);
+    DecoderRun run;
+    lzenc::RefState ref;
+    std::vector<size_t> sizes;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      std::vector<uint8_t> packed = EncodeEntry(encoder, entries[i], i > 0);
+      sizes.push_back(packed.size());
+      ExpectDecodes(run, &ref, packed, entries[i], i > 0,
+                    "level " + std::to_string(level) + " entry " + std::to_string(i));
+    }
+    // The repeated text is one long series of matches into the first entry.
+    EXPECT_LT(sizes.back(), text.size() / 50) << level;
+    // Small entries go on with the tables of the entry before.
+    EXPECT_GT(encoder.Stats().reusedTables, 0u) << level;
+    EXPECT_LT(sizes[6], 40u) << level;
+
+    // A non-solid entry after the run: a decoder that has seen nothing else reads it.
+    std::vector<uint8_t> packed = EncodeEntry(encoder, text, false);
+    DecoderRun fresh;
+    ExpectDecodes(fresh, nullptr, packed, text, false, "non-solid after solid");
+    EXPECT_GT(packed.size(), sizes.back() * 4);
+  }
+}
+
+// More than the window: matches reach back almost the whole window and no further.
+TEST(LzEncoderRoundTrip, LongerThanTheWindow) {
+  const uint32_t period = LzEncoder::kWindowSize - 1000;
+  std::vector<uint8_t> data = ppmtest::Noise(period, 77);
+  data.insert(data.end(), data.begin(), data.begin() + period);  // distance window - 1000
+  std::vector<uint8_t> tail = ppmtest::SourceCode(1500000);
+  data.insert(data.end(), tail.begin(), tail.end());
+  for (int level : {1, 5}) {
+    LzEncodeOptions options;
+    options.level = level;
+    LzEncoder encoder(options);
+    std::vector<uint8_t> packed = EncodeEntry(encoder, data, false, 1u << 20);
+    DecoderRun run;
+    ExpectDecodes(run, nullptr, packed, data, false, "level " + std::to_string(level));
+    // The repeated noise costs next to nothing where the chains reach it.
+    if (level == 5) EXPECT_LT(packed.size(), size_t(period) + 1000000) << level;
+  }
+}
+
+// A period just beyond the window cannot be matched; the output is still right.
+TEST(LzEncoderRoundTrip, RepeatBeyondTheWindowIsNotReferenced) {
+  const uint32_t period = LzEncoder::kWindowSize + 16;
+  std::vector<uint8_t> data = ppmtest::Noise(period, 5);
+  data.insert(data.end(), data.begin(), data.begin() + 300000);
+  LzEncoder encoder;
+  std::vector<uint8_t> packed = EncodeEntry(encoder, data, false, 1u << 20);
+  DecoderRun run;
+  ExpectDecodes(run, nullptr, packed, data, false, "beyond the window");
+  EXPECT_GT(packed.size(), data.size() * 99 / 100);
+}
+
+// Many small blocks: tables change often, and some blocks go on with the tables before.
+TEST(LzEncoderRoundTrip, ManyBlocksWithNewAndKeptTables) {
+  std::vector<uint8_t> data = ppmtest::Text(200000, 11);
+  std::vector<uint8_t> more = lzenc::X86Code(150000);
+  data.insert(data.end(), more.begin(), more.end());
+  std::vector<uint8_t> again = ppmtest::Text(200000, 12);
+  data.insert(data.end(), again.begin(), again.end());
+  LzEncodeOptions options;
+  options.blockTokens = 600;
+  LzEncoder encoder(options);
+  std::vector<uint8_t> packed = EncodeEntry(encoder, data, false, 4099);
+  EXPECT_GT(encoder.Stats().blocks, 20u);
+  DecoderRun run;
+  lzenc::RefState ref;
+  ExpectDecodes(run, &ref, packed, data, false, "small blocks");
+  // The input arriving in small pieces through the decoder changes nothing.
+  DecoderRun slow;
+  slow.io.maxPiece = 37;
+  ExpectDecodes(slow, nullptr, packed, data, false, "small reads");
+}
+
+// Every match kind shows up on data made for it, and the reading agrees.
+TEST(LzEncoderRoundTrip, EveryMatchKindIsUsed) {
+  std::vector<uint8_t> data;
+  uint32_t x = 4242;
+  // Records of 16 bytes with fields copied from far back at aligned distances (low-distance
+  // repeats), short repeats and runs.
+  for (int i = 0; i < 20000; ++i) {
+    uint32_t r = ppmtest::NextRandom(x);
+    if (data.size() > 70000 && (r & 3) != 0) {
+      size_t from = data.size() - 16 * (2000 + (r >> 20) % 2000);
+      for (int k = 0; k < 16; ++k) data.push_back(data[from + k]);
+    } else {
+      for (int k = 0; k < 6; ++k) data.push_back(uint8_t(ppmtest::NextRandom(x)));
+      data.push_back('a');
+      data.push_back('b');
+      data.push_back(uint8_t(r));
+      data.push_back('a');
+      data.push_back('b');
+      for (int k = 0; k < 5; ++k) data.push_back(uint8_t(r >> 8));
+    }
+  }
+  LzEncodeOptions options;
+  options.level = 4;
+  LzEncoder encoder(options);
+  std::vector<uint8_t> packed = EncodeEntry(encoder, data, false);
+  const LzEncodeStats& s = encoder.Stats();
+  EXPECT_GT(s.longMatches, 0u);
+  EXPECT_GT(s.repeatMatches, 0u);
+  EXPECT_GT(s.shortMatches, 0u);
+  EXPECT_GT(s.lastMatches, 0u);
+  EXPECT_GT(s.lowRepeats, 0u);
+  DecoderRun run;
+  lzenc::RefState ref;
+  ExpectDecodes(run, &ref, packed, data, false, "match kinds");
+}
+
+// ---- filters ----
+
+struct FilterCase {
+  const char* filter;
+  std::vector<uint8_t> (*make)(size_t);
+  size_t size;
+};
+
+TEST(LzEncoderFilters, EachFilterDecodesNativelyAndInterpreted) {
+  const FilterCase cases[] = {
+      {"e8", lzenc::X86Code, 700000},   {"e8e9", lzenc::X86Code, 700000},
+      {"delta:4", lzenc::Sound, 500000}, {"delta:1", ppmtest::Binary, 300000},
+      {"delta:3", TextSample, 1000},    {"e8", TextSample, 3},
+  };
+  for (const FilterCase& c : cases) {
+    const std::vector<uint8_t> data = c.make(c.size);
+    LzEncodeOptions options;
+    ASSERT_TRUE(ParseLzFilter(c.filter, options)) << c.filter;
+    LzEncoder encoder(options);
+    std::vector<uint8_t> packed = EncodeEntry(encoder, data, false);
+    if (c.size >= 1000) EXPECT_GT(encoder.Stats().filterRecords, 0u) << c.filter;
+    DecoderRun native;
+    ExpectDecodes(native, nullptr, packed, data, false, c.filter);
+    DecoderRun interpreted;
+    interpreted.decoder.Machine().SetStandardFiltersEnabled(false);
+    ExpectDecodes(interpreted, nullptr, packed, data, false, std::string(c.filter) + " interpreted");
+  }
+}
+
+// The filters pay on the data they are made for.
+TEST(LzEncoderFilters, FiltersShrinkTheirData) {
+  const std::vector<uint8_t> code = lzenc::ReadFile("/usr/lib/gcc/x86_64-w64-mingw32/12-posix/libstdc++-6.dll", 1500000);
+  if (code.size() == 1500000) {
+    LzEncodeOptions plain, e8;
+    ASSERT_TRUE(ParseLzFilter("e8", e8));
+    LzEncoder a(plain), b(e8);
+    EXPECT_LT(EncodeEntry(b, code, false).size(), EncodeEntry(a, code, false).size());
+  }
+  const std::vector<uint8_t> sound = lzenc::Sound(600000);
+  LzEncodeOptions plain, delta;
+  ASSERT_TRUE(ParseLzFilter("delta:4", delta));
+  LzEncoder a(plain), b(delta);
+  EXPECT_LT(EncodeEntry(b, sound, false).size() * 10, EncodeEntry(a, sound, false).size() * 9);
+}
+
+// Filter slots live on across solid entries: later records name the slot without a program,
+// and every block's file offset starts again at each entry.
+TEST(LzEncoderFilters, SolidEntriesShareFilterSlots) {
+  LzEncodeOptions options;
+  ASSERT_TRUE(ParseLzFilter("e8e9", options));
+  LzEncoder encoder(options);
+  DecoderRun run;
+  const std::vector<uint8_t> code = lzenc::X86Code(900000);
+  std::vector<std::vector<uint8_t>> entries = {
+      std::vector<uint8_t>(code.begin(), code.begin() + 400000),
+      std::vector<uint8_t>(code.begin() + 400000, code.begin() + 410000),
+      std::vector<uint8_t>(code.begin() + 410000, code.end()),
+      std::vector<uint8_t>(code.begin(), code.begin() + 300000)};
+  size_t previousRecords = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    std::vector<uint8_t> packed = EncodeEntry(encoder, entries[i], i > 0, 65536);
+    ExpectDecodes(run, nullptr, packed, entries[i], i > 0, "entry " + std::to_string(i));
+    EXPECT_GT(encoder.Stats().filterRecords, previousRecords) << i;
+    previousRecords = encoder.Stats().filterRecords;
+  }
+  EXPECT_LE(run.decoder.FilterSlotCount(), 1u);
+}
+
+}  // namespace

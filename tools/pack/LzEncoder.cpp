@@ -1,0 +1,827 @@
+#include "tools/pack/LzEncoder.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "tools/pack/FilterPrograms.h"
+#include "tools/pack/LzHuffmanCode.h"
+#include "unpack/FilterMachine.h"
+
+namespace {
+
+constexpr uint32_t kMaxLongMatch = 260;    // 258 coded plus the two distance bonuses
+constexpr uint32_t kMaxRepeatMatch = 257;  // LengthBase[27] + 2 + 31
+constexpr size_t kLookahead = kMaxLongMatch + 16;
+constexpr size_t kSlideRoom = 1u << 20;    // input taken between two history slides
+constexpr size_t kSpareBytes = 16;         // CommonLength may read 7 bytes past its limit
+constexpr uint32_t kLowAverageCost = 4;    // bits of a low-distance symbol, for matching
+constexpr uint32_t kUnusedCost = 12;       // bits assumed for a symbol the last block lacked
+
+struct LevelSettings {
+  uint32_t chainDepth;
+  uint32_t lazySteps;
+  uint32_t niceLength;
+  uint32_t insertLimit;
+  uint32_t hashBits;
+  bool shortPairs;
+  uint32_t blockTokens;
+};
+
+constexpr LevelSettings kLevels[5] = {
+    {4, 0, 24, 16, 16, false, 0x10000},
+    {12, 1, 48, 48, 17, true, 0x10000},
+    {32, 1, 128, 260, 18, true, 0x20000},
+    {128, 2, 200, 260, 19, true, 0x20000},
+    {512, 4, 260, 260, 20, true, 0x20000},
+};
+
+inline uint32_t HighBit(uint32_t v) {  // v > 0
+#if defined(__GNUC__)
+  return 31u - static_cast<uint32_t>(__builtin_clz(v));
+#else
+  uint32_t b = 0;
+  while (v >>= 1) ++b;
+  return b;
+#endif
+}
+
+// Distance slot of (distance - 1), the inverse of kDistanceSlots.
+inline uint32_t DistanceSlot(uint32_t v) {
+  if (v < 4) return v;
+  if (v < 0x20000) {
+    const uint32_t b = HighBit(v);
+    return 2 * b + ((v >> (b - 1)) & 1);
+  }
+  if (v < 0x100000) return 34 + ((v - 0x20000) >> 16);
+  return 48 + ((v - 0x100000) >> 18);
+}
+
+struct LengthSlots {
+  uint8_t slot[256];
+};
+constexpr LengthSlots MakeLengthSlots() {
+  LengthSlots t{};
+  uint32_t s = 0;
+  for (uint32_t v = 0; v < 256; ++v) {
+    while (s + 1 < 28 && LengthBase[s + 1] <= v) ++s;
+    t.slot[v] = static_cast<uint8_t>(s);
+  }
+  return t;
+}
+constexpr LengthSlots kLengthSlots = MakeLengthSlots();
+static_assert(kLengthSlots.slot[255] == 27 && kLengthSlots.slot[8] == 8 &&
+                  kLengthSlots.slot[9] == 8 && kLengthSlots.slot[224] == 27,
+              "length slots");
+
+inline uint32_t DistanceBonus(uint32_t d) { return (d >= 0x2000) + (d >= 0x40000); }
+
+inline uint32_t ShortIndex(uint32_t d) {  // d 1 to 256
+  uint32_t k = 7;
+  while (ShortDistanceBase[k] + 1u > d) --k;
+  return k;
+}
+
+// Writes a number in the filter number encoding.
+void PutFilterNumber(LzBitWriter& out, uint32_t v) {
+  if (v < 16) {
+    out.Put(0, 2);
+    out.Put(v, 4);
+  } else if (v < 256) {
+    out.Put(1, 2);
+    out.Put(v, 8);
+  } else if (v < 65536) {
+    out.Put(2, 2);
+    out.Put(v, 16);
+  } else {
+    out.Put(3, 2);
+    out.Put(v, 32);
+  }
+}
+
+// One code of the table header: a bit-length symbol and its extra bits.
+struct TableItem {
+  uint8_t symbol;
+  uint8_t extraBits;
+  uint8_t extra;
+};
+
+void BuildTableItems(const uint8_t* lengths, const uint8_t* base, std::vector<TableItem>& items) {
+  items.clear();
+  for (uint32_t i = 0; i < kTableLengths;) {
+    uint32_t run = 1;
+    if (lengths[i] == 0) {
+      while (i + run < kTableLengths && run < 138 && lengths[i + run] == 0) ++run;
+      if (run >= 3) {
+        if (run <= 10) items.push_back({18, 3, uint8_t(run - 3)});
+        else items.push_back({19, 7, uint8_t(run - 11)});
+        i += run;
+        continue;
+      }
+    } else if (i > 0 && lengths[i] == lengths[i - 1]) {
+      run = 0;
+      while (i + run < kTableLengths && run < 138 && lengths[i + run] == lengths[i - 1]) ++run;
+      if (run >= 3) {
+        if (run <= 10) items.push_back({16, 3, uint8_t(run - 3)});
+        else items.push_back({17, 7, uint8_t(run - 11)});
+        i += run;
+        continue;
+      }
+    }
+    items.push_back({uint8_t((lengths[i] - base[i]) & 15), 0, 0});
+    ++i;
+  }
+}
+
+// Bits of the 20 bit lengths as the header stores them (15 escaped, zero runs folded).
+uint32_t BitLengthFieldBits(const uint8_t* bl, LzBitWriter* out) {
+  uint32_t bitsUsed = 0;
+  for (uint32_t i = 0; i < kBitLengthSymbols;) {
+    if (bl[i] == 15) {
+      if (out) {
+        out->Put(15, 4);
+        out->Put(0, 4);
+      }
+      bitsUsed += 8;
+      ++i;
+      continue;
+    }
+    if (bl[i] == 0) {
+      uint32_t run = 1;
+      while (i + run < kBitLengthSymbols && run < 17 && bl[i + run] == 0) ++run;
+      if (run >= 3) {
+        if (out) {
+          out->Put(15, 4);
+          out->Put(run - 2, 4);
+        }
+        bitsUsed += 8;
+        i += run;
+        continue;
+      }
+    }
+    if (out) out->Put(bl[i], 4);
+    bitsUsed += 4;
+    ++i;
+  }
+  return bitsUsed;
+}
+
+// Bit lengths for the items and the cost of the items under them.
+uint64_t ItemCost(const std::vector<TableItem>& items, uint8_t* bl) {
+  uint32_t freq[kBitLengthSymbols] = {};
+  for (const TableItem& it : items) ++freq[it.symbol];
+  BuildLimitedCodeLengths(freq, kBitLengthSymbols, 15, bl);
+  uint64_t cost = 2 + BitLengthFieldBits(bl, nullptr);
+  for (const TableItem& it : items) cost += bl[it.symbol] + it.extraBits;
+  return cost;
+}
+
+}  // namespace
+
+bool ParseLzFilter(const char* text, LzEncodeOptions& options) {
+  if (text == nullptr) return false;
+  if (std::strcmp(text, "e8") == 0) {
+    options.filter = LzFilterE8;
+    return true;
+  }
+  if (std::strcmp(text, "e8e9") == 0) {
+    options.filter = LzFilterE8E9;
+    return true;
+  }
+  if (std::strncmp(text, "delta:", 6) == 0) {
+    const char* digits = text + 6;
+    if (*digits == '\0' || std::strlen(digits) > 2) return false;
+    uint32_t n = 0;
+    for (const char* c = digits; *c; ++c) {
+      if (*c < '0' || *c > '9') return false;
+      n = n * 10 + uint32_t(*c - '0');
+    }
+    if (n < 1 || n > kMaxDeltaChannels) return false;
+    options.filter = LzFilterDelta;
+    options.deltaChannels = n;
+    return true;
+  }
+  return false;
+}
+
+LzEncoder::LzEncoder(const LzEncodeOptions& opts) : options(opts) {
+  if (options.level < 1) options.level = 1;
+  if (options.level > 5) options.level = 5;
+  const LevelSettings& s = kLevels[options.level - 1];
+  chainDepth = s.chainDepth;
+  lazySteps = s.lazySteps;
+  niceLength = s.niceLength;
+  insertLimit = s.insertLimit;
+  useShortPairs = s.shortPairs;
+  blockTokens = options.blockTokens != 0 ? options.blockTokens : s.blockTokens;
+  if (options.filter == LzFilterDelta &&
+      (options.deltaChannels < 1 || options.deltaChannels > kMaxDeltaChannels))
+    options.filter = LzFilterNone;
+  tokens.reserve(blockTokens + 1);
+}
+
+bool LzEncoder::Allocate() {
+  if (Ready()) return true;
+  historyCapacity = kWindowSize + kSlideRoom;
+  history.reset(new (std::nothrow) uint8_t[historyCapacity + kSpareBytes]());
+  if (!history) return false;
+  if (!matchFinder.Allocate(kLevels[options.level - 1].hashBits)) {
+    history.reset();
+    return false;
+  }
+  return true;
+}
+
+void LzEncoder::BeginEntry(bool solid) {
+  if (!solid || !started) {
+    // The decoder's non-solid reset: distances, last match, code lengths, tables, filters.
+    std::memset(oldDistances, 0, sizeof(oldDistances));
+    lastDistance = 0;
+    lastLength = 0;
+    std::memset(previousLengths, 0, sizeof(previousLengths));
+    tablesValid = false;
+    previousLowDistance = 0;
+    slotKinds.clear();
+    slotLengths.clear();
+    lastFilterSlot = 0;
+    entryStart = historyBase + end;
+  }
+  started = true;
+  raw.clear();
+  segments.clear();
+  entryOffset = 0;
+  tokens.clear();
+  records.clear();
+  // Default costs until a block has been coded.
+  if (!tablesValid) {
+    std::memset(costs.main, 8, sizeof(costs.main));
+    costs.main[258] = 6;
+    costs.main[259] = 6;
+    std::memset(costs.distance, 5, sizeof(costs.distance));
+    std::memset(costs.low, 4, sizeof(costs.low));
+    std::memset(costs.repeat, 3, sizeof(costs.repeat));
+    costs.averageLiteral = 7 * 16;
+  }
+}
+
+void LzEncoder::Encode(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
+  bits.SetSink(&out);
+  if (options.filter == LzFilterNone) {
+    AppendData(data, size);
+  } else {
+    TakeRaw(data, size, false);
+  }
+}
+
+void LzEncoder::FinishEntry(std::vector<uint8_t>& out) {
+  bits.SetSink(&out);
+  if (options.filter != LzFilterNone) TakeRaw(nullptr, 0, true);
+  Tokenize(true);
+  FinishBlock(true);
+  // End of the entry; "00" keeps the tables for a solid entry that follows.
+  PutMain(256);
+  bits.Put(0, 2);
+  bits.Flush();
+}
+
+void LzEncoder::AppendData(const uint8_t* data, size_t size) {
+  while (size > 0) {
+    if (end == historyCapacity) SlideHistory();
+    const size_t n = std::min(size, historyCapacity - end);
+    std::memcpy(history.get() + end, data, n);
+    end += n;
+    data += n;
+    size -= n;
+    Tokenize(false);
+  }
+}
+
+// Keeps the last window of history before the encoding position and the look-ahead after it.
+void LzEncoder::SlideHistory() {
+  const size_t from = pos > kWindowSize ? pos - kWindowSize : 0;
+  if (from == 0) return;
+  std::memmove(history.get(), history.get() + from, end - from);
+  historyBase += from;
+  pos -= from;
+  end -= from;
+  insertedTo = insertedTo > from ? insertedTo - from : 0;
+}
+
+void LzEncoder::TakeRaw(const uint8_t* data, size_t size, bool final) {
+  uint32_t blockSize = kX86FilterBlockLimit - 1;
+  if (options.filter == LzFilterDelta)
+    blockSize = (kDeltaFilterBlockLimit - 1) / options.deltaChannels * options.deltaChannels;
+  while (size > 0) {
+    const size_t n = std::min(size, size_t(blockSize) - raw.size());
+    raw.insert(raw.end(), data, data + n);
+    data += n;
+    size -= n;
+    if (raw.size() == blockSize) {
+      FilterSegment(raw.data(), blockSize);
+      raw.clear();
+    }
+  }
+  if (final && !raw.empty()) {
+    FilterSegment(raw.data(), static_cast<uint32_t>(raw.size()));
+    raw.clear();
+  }
+}
+
+// Transforms one block, queues its filter record and hands the result to the tokenizer.
+// Blocks the filter cannot take go in unchanged, without a record.
+void LzEncoder::FilterSegment(const uint8_t* data, uint32_t size) {
+  Segment seg{historyBase + end, size, 0, 0};
+  bool ok = false;
+  filtered.resize(size);
+  if (options.filter == LzFilterDelta) {
+    seg.kind = StandardDelta;
+    seg.channels = options.deltaChannels;
+    if (size >= seg.channels) {
+      ApplyDeltaFilter(data, filtered.data(), size, seg.channels);
+      ok = true;
+    }
+  } else {
+    const bool jumps = options.filter == LzFilterE8E9;
+    seg.kind = jumps ? StandardE8E9 : StandardE8;
+    std::memcpy(filtered.data(), data, size);
+    ok = size >= 5 && ApplyX86Filter(filtered.data(), size, static_cast<uint32_t>(entryOffset), jumps);
+  }
+  entryOffset += size;
+  if (ok) {
+    segments.push_back(seg);
+    AppendData(filtered.data(), size);
+  } else {
+    AppendData(data, size);
+  }
+}
+
+void LzEncoder::InsertUpTo(size_t target) {
+  size_t i = insertedTo;
+  const size_t hashEnd = end >= 3 ? end - 2 : 0;  // positions with 3 bytes of data
+  const size_t stop = std::min(target, hashEnd);
+  const uint8_t* base = history.get();
+  for (; i < stop; ++i) matchFinder.Insert(base + i, static_cast<uint32_t>(historyBase + i));
+  if (target > insertedTo) insertedTo = target;
+}
+
+int32_t LzEncoder::MatchCost(uint32_t length, uint32_t distance) const {
+  uint32_t cost;
+  if (lastLength != 0 && distance == lastDistance && length == lastLength) {
+    cost = costs.main[258];
+  } else if (length <= kMaxRepeatMatch &&
+             (distance == oldDistances[0] || distance == oldDistances[1] ||
+              distance == oldDistances[2] || distance == oldDistances[3])) {
+    uint32_t k = 0;
+    while (oldDistances[k] != distance) ++k;
+    const uint32_t rs = kLengthSlots.slot[length - 2];
+    cost = costs.main[259 + k] + costs.repeat[rs] + LengthExtraBits[rs];
+  } else if (length == 2) {
+    const uint32_t k = ShortIndex(distance);
+    cost = costs.main[263 + k] + ShortDistanceExtraBits[k];
+  } else {
+    const uint32_t coded = length - 3 - DistanceBonus(distance);
+    const uint32_t ls = kLengthSlots.slot[coded];
+    const uint32_t slot = DistanceSlot(distance - 1);
+    const uint32_t b = kDistanceSlots.extraBits[slot];
+    cost = costs.main[271 + ls] + LengthExtraBits[ls] + costs.distance[slot];
+    cost += (slot > 9 && b > 0) ? b - 4 + kLowAverageCost : b;
+  }
+  return static_cast<int32_t>(cost * 16);
+}
+
+LzEncoder::Candidate LzEncoder::FindBest(size_t index, uint32_t maxLength) {
+  Candidate best;
+  const uint8_t* p = history.get() + index;
+  const uint64_t spos = historyBase + index;
+  const uint64_t reachable = entryStart > historyBase ? spos - entryStart : index;
+  const uint32_t maxDist = static_cast<uint32_t>(std::min<uint64_t>(kMaxDistance, reachable));
+  if (maxDist == 0 || maxLength < 2) return best;
+  const int32_t literal = costs.averageLiteral;
+
+  auto consider = [&](uint32_t length, uint32_t distance) {
+    const int32_t gain = static_cast<int32_t>(length) * literal - MatchCost(length, distance);
+    if (gain > best.gain) {
+      best.length = length;
+      best.distance = distance;
+      best.gain = gain;
+    }
+  };
+
+  // The repeat distances: cheap to code, so they are tried first.
+  const uint32_t repeatLimit = std::min(maxLength, kMaxRepeatMatch);
+  for (uint32_t k = 0; k < 4; ++k) {
+    const uint32_t d = oldDistances[k];
+    if (d == 0 || d > maxDist) continue;
+    bool seen = false;
+    for (uint32_t j = 0; j < k; ++j) seen |= oldDistances[j] == d;
+    if (seen) continue;
+    const uint8_t* q = p - d;
+    if (q[0] != p[0] || q[1] != p[1]) continue;
+    const uint32_t len = CommonLength(p, q, repeatLimit);
+    consider(len, d);
+    if (k == 0 && lastLength != 0 && d == lastDistance && len > lastLength) consider(lastLength, d);
+  }
+
+  // The hash chain: long matches of three bytes or more.
+  if (maxLength >= 3 && index + 3 <= end && best.length < maxLength) {
+    uint32_t bestLen = std::max<uint32_t>(best.length, 2);
+    uint32_t cand = matchFinder.Head(p);
+    uint32_t previousD = 0;
+    const uint32_t pos32 = static_cast<uint32_t>(spos);
+    for (uint32_t depth = chainDepth; depth > 0; --depth) {
+      const uint32_t d = pos32 - cand;
+      if (d <= previousD || d > maxDist) break;
+      previousD = d;
+      const uint8_t* q = p - d;
+      if (q[bestLen] == p[bestLen] && q[0] == p[0] && q[1] == p[1] && q[2] == p[2]) {
+        const uint32_t bonus = DistanceBonus(d);
+        const uint32_t limit = std::min(maxLength, 258 + bonus);
+        const uint32_t len = CommonLength(p, q, limit);
+        if (len > bestLen && len >= 3 + bonus) {
+          if (d != oldDistances[0] && d != oldDistances[1] && d != oldDistances[2] &&
+              d != oldDistances[3])
+            consider(len, d);
+          bestLen = len;
+          if (len >= niceLength || len >= limit) break;
+        }
+      }
+      cand = matchFinder.Link(cand);
+    }
+  }
+
+  // Two bytes at a short distance.
+  if (useShortPairs && best.length < 3) {
+    const uint32_t d = static_cast<uint32_t>(spos) - matchFinder.LastPair(p);
+    if (d >= 1 && d <= 256 && d <= maxDist && p[-int32_t(d)] == p[0] && p[1 - int32_t(d)] == p[1])
+      consider(2, d);
+  }
+  return best;
+}
+
+void LzEncoder::EmitLiteral(uint8_t byte) {
+  tokens.push_back({byte, 0, 0});
+  ++stats.literals;
+}
+
+void LzEncoder::EmitMatch(uint32_t length, uint32_t distance) {
+  if (lastLength != 0 && distance == lastDistance && length == lastLength) {
+    tokens.push_back({258, 0, 0});
+    ++stats.lastMatches;
+    return;
+  }
+  for (uint32_t k = 0; k < 4 && length <= kMaxRepeatMatch; ++k) {
+    if (oldDistances[k] != distance) continue;
+    for (uint32_t j = k; j > 0; --j) oldDistances[j] = oldDistances[j - 1];
+    oldDistances[0] = distance;
+    lastDistance = distance;
+    lastLength = length;
+    tokens.push_back({uint16_t(259 + k), uint16_t(length - 2), 0});
+    ++stats.repeatMatches;
+    return;
+  }
+  oldDistances[3] = oldDistances[2];
+  oldDistances[2] = oldDistances[1];
+  oldDistances[1] = oldDistances[0];
+  oldDistances[0] = distance;
+  lastDistance = distance;
+  lastLength = length;
+  if (length == 2) {
+    const uint32_t k = ShortIndex(distance);
+    tokens.push_back({uint16_t(263 + k), uint16_t(distance - 1 - ShortDistanceBase[k]), distance});
+    ++stats.shortMatches;
+    return;
+  }
+  const uint32_t coded = length - 3 - DistanceBonus(distance);
+  tokens.push_back({uint16_t(271 + kLengthSlots.slot[coded]), uint16_t(coded), distance});
+  ++stats.longMatches;
+}
+
+void LzEncoder::EmitFilterRecord(const Segment& seg) {
+  uint32_t slot = 0;
+  while (slot < slotKinds.size() && slotKinds[slot] != seg.kind) ++slot;
+  const bool newSlot = slot == slotKinds.size();
+
+  std::vector<uint8_t> body;
+  LzBitWriter w(&body);
+  uint8_t flags = 0;
+  if (newSlot || slot != lastFilterSlot) {
+    flags |= 0x80;
+    PutFilterNumber(w, slot + 1);
+  }
+  PutFilterNumber(w, 0);  // the block starts where the decoder stands
+  const uint32_t previousLength = newSlot ? 0 : slotLengths[slot];
+  if (seg.length != previousLength) {
+    flags |= 0x20;
+    PutFilterNumber(w, seg.length);
+  }
+  if (seg.kind == StandardDelta) {
+    flags |= 0x10;
+    w.Put(0x01, 7);  // R0 only
+    PutFilterNumber(w, seg.channels);
+  }
+  if (newSlot) {
+    const std::vector<uint8_t>& program = PackerFilterProgram(seg.kind);
+    PutFilterNumber(w, static_cast<uint32_t>(program.size()));
+    for (uint8_t b : program) w.PutByte(b);
+  }
+  w.Flush();
+
+  std::vector<uint8_t> record;
+  const size_t n = body.size();
+  if (n <= 6) {
+    record.push_back(static_cast<uint8_t>(flags | (n - 1)));
+  } else if (n < 7 + 256) {
+    record.push_back(static_cast<uint8_t>(flags | 6));
+    record.push_back(static_cast<uint8_t>(n - 7));
+  } else {
+    record.push_back(static_cast<uint8_t>(flags | 7));
+    record.push_back(static_cast<uint8_t>(n >> 8));
+    record.push_back(static_cast<uint8_t>(n));
+  }
+  record.insert(record.end(), body.begin(), body.end());
+
+  if (newSlot) {
+    slotKinds.push_back(seg.kind);
+    slotLengths.push_back(seg.length);
+  } else {
+    slotLengths[slot] = seg.length;
+  }
+  lastFilterSlot = slot;
+  tokens.push_back({257, 0, static_cast<uint32_t>(records.size())});
+  records.push_back(std::move(record));
+  ++stats.filterRecords;
+}
+
+void LzEncoder::Tokenize(bool final) {
+  const size_t limit = final ? end : (end > kLookahead ? end - kLookahead : 0);
+  while (pos < limit) {
+    const uint64_t spos = historyBase + pos;
+    if (!segments.empty() && segments.front().start == spos) {
+      EmitFilterRecord(segments.front());
+      segments.pop_front();
+    }
+    // A match may not run over the start of a filtered block: its record goes first.
+    const uint64_t boundary = segments.empty() ? UINT64_MAX : segments.front().start;
+    auto maxLengthAt = [&](size_t index) -> uint32_t {
+      const uint64_t room = std::min<uint64_t>(end - index, boundary - (historyBase + index));
+      return static_cast<uint32_t>(std::min<uint64_t>(room, kMaxLongMatch));
+    };
+
+    Candidate c = FindBest(pos, maxLengthAt(pos));
+    InsertUpTo(pos + 1);
+    if (c.gain <= 0) {
+      EmitLiteral(history[pos]);
+      ++pos;
+    } else {
+      // Lazy evaluation: a better match one byte later wins over this one.
+      for (uint32_t step = 0; step < lazySteps && c.length < niceLength; ++step) {
+        const size_t next = pos + 1;
+        if (next >= limit || historyBase + next >= boundary) break;
+        const Candidate n = FindBest(next, maxLengthAt(next));
+        InsertUpTo(next + 1);
+        if (n.gain <= c.gain) break;
+        EmitLiteral(history[pos]);
+        pos = next;
+        c = n;
+      }
+      EmitMatch(c.length, c.distance);
+      const size_t matchEnd = pos + c.length;
+      if (c.length > insertLimit) {
+        if (matchEnd > insertedTo) insertedTo = matchEnd;
+      } else {
+        InsertUpTo(matchEnd);
+      }
+      pos = matchEnd;
+    }
+    if (tokens.size() >= blockTokens) FinishBlock(false);
+  }
+}
+
+// Chooses the low-distance codes of the block's long matches: symbol 16 where this and the
+// next 15 low parts all equal the one before. Returns the last low part used.
+uint32_t LzEncoder::AssignLowCodes(uint32_t previousLow, uint32_t* lowFreq) {
+  std::memset(lowFreq, 0, sizeof(uint32_t) * kLowDistanceSymbols);
+  std::vector<uint32_t> lows;  // token indexes of long matches with a coded low part
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    Token& t = tokens[i];
+    t.symbol &= kSymbolMask;
+    if (t.symbol < 271) continue;
+    const uint32_t slot = DistanceSlot(t.distance - 1);
+    if (slot > 9) lows.push_back(static_cast<uint32_t>(i));
+  }
+  auto lowOf = [&](uint32_t i) {
+    const Token& t = tokens[i];
+    const uint32_t v = t.distance - 1;
+    return (v - kDistanceSlots.base[DistanceSlot(v)]) & 15;
+  };
+  for (size_t i = 0; i < lows.size();) {
+    bool run = i + 16 <= lows.size();
+    for (size_t j = i; run && j < i + 16; ++j) run = lowOf(lows[j]) == previousLow;
+    if (run) {
+      tokens[lows[i]].symbol |= kLowStart;
+      for (size_t j = i + 1; j < i + 16; ++j) tokens[lows[j]].symbol |= kLowRepeat;
+      ++lowFreq[16];
+      i += 16;
+      continue;
+    }
+    previousLow = lowOf(lows[i]);
+    ++lowFreq[previousLow];
+    ++i;
+  }
+  return previousLow;
+}
+
+uint64_t LzEncoder::WriteTablesHeader(const uint8_t* lengths, bool dryRun) {
+  static const uint8_t kZeros[kTableLengths] = {};
+  std::vector<TableItem> delta, plain;
+  uint8_t deltaBl[kBitLengthSymbols], plainBl[kBitLengthSymbols];
+  BuildTableItems(lengths, previousLengths, delta);
+  BuildTableItems(lengths, kZeros, plain);
+  const uint64_t deltaCost = ItemCost(delta, deltaBl);
+  const uint64_t plainCost = ItemCost(plain, plainBl);
+  const bool keep = deltaCost < plainCost;
+  if (dryRun) return keep ? deltaCost : plainCost;
+
+  const std::vector<TableItem>& items = keep ? delta : plain;
+  const uint8_t* bl = keep ? deltaBl : plainBl;
+  bits.Flush();  // the header starts on a byte boundary
+  bits.PutBit(0);  // LZ
+  bits.PutBit(keep ? 1 : 0);
+  BitLengthFieldBits(bl, &bits);
+  uint16_t codes[kBitLengthSymbols];
+  MakeCanonicalCodes(bl, kBitLengthSymbols, codes);
+  for (const TableItem& it : items) {
+    bits.Put(codes[it.symbol], bl[it.symbol]);
+    bits.Put(it.extra, it.extraBits);
+  }
+  return keep ? deltaCost : plainCost;
+}
+
+void LzEncoder::StartNewTables(const uint8_t* lengths) {
+  std::memcpy(mainLengths, lengths, kMainSymbols);
+  std::memcpy(distanceLengths, lengths + kMainSymbols, kDistanceSymbols);
+  std::memcpy(lowLengths, lengths + kMainSymbols + kDistanceSymbols, kLowDistanceSymbols);
+  std::memcpy(repeatLengths, lengths + kMainSymbols + kDistanceSymbols + kLowDistanceSymbols,
+              kRepeatLengthSymbols);
+  MakeCanonicalCodes(mainLengths, kMainSymbols, mainCodes);
+  MakeCanonicalCodes(distanceLengths, kDistanceSymbols, distanceCodes);
+  MakeCanonicalCodes(lowLengths, kLowDistanceSymbols, lowCodes);
+  MakeCanonicalCodes(repeatLengths, kRepeatLengthSymbols, repeatCodes);
+  std::memcpy(previousLengths, lengths, kTableLengths);
+  for (uint32_t i = 0; i < kTableLengths; ++i)
+    stats.maxCodeLength = std::max<uint32_t>(stats.maxCodeLength, lengths[i]);
+  tablesValid = true;
+  previousLowDistance = 0;
+  ++stats.blocks;
+}
+
+void LzEncoder::UpdateCostModel() {
+  for (uint32_t s = 0; s < kMainSymbols; ++s)
+    costs.main[s] = mainLengths[s] ? mainLengths[s] : kUnusedCost;
+  for (uint32_t s = 0; s < kDistanceSymbols; ++s)
+    costs.distance[s] = distanceLengths[s] ? distanceLengths[s] : kUnusedCost;
+  for (uint32_t s = 0; s < kLowDistanceSymbols; ++s)
+    costs.low[s] = lowLengths[s] ? lowLengths[s] : kUnusedCost;
+  for (uint32_t s = 0; s < kRepeatLengthSymbols; ++s)
+    costs.repeat[s] = repeatLengths[s] ? repeatLengths[s] : kUnusedCost;
+}
+
+// Codes the block's tokens: with the current tables when they can code every symbol for fewer
+// bits than new ones would take, else after a new table header (announced by symbol 256 and a
+// 1 bit when the decoder holds tables).
+void LzEncoder::FinishBlock(bool entryEnd) {
+  if (tokens.empty() && (tablesValid || !entryEnd)) return;
+
+  uint32_t mainFreq[kMainSymbols] = {};
+  uint32_t distanceFreq[kDistanceSymbols] = {};
+  uint32_t repeatFreq[kRepeatLengthSymbols] = {};
+  uint32_t lowFreq[kLowDistanceSymbols];
+  for (const Token& t : tokens) {
+    const uint32_t s = t.symbol & kSymbolMask;
+    ++mainFreq[s];
+    if (s >= 271) ++distanceFreq[DistanceSlot(t.distance - 1)];
+    else if (s >= 259 && s <= 262) ++repeatFreq[kLengthSlots.slot[t.length]];
+  }
+  ++mainFreq[256];  // the end code that follows the block
+  uint64_t literalCount = 0, literalBits = 0;
+
+  bool reuse = false;
+  if (tablesValid) {
+    AssignLowCodes(previousLowDistance, lowFreq);
+    bool codable = true;
+    uint64_t cost = 0;
+    auto add = [&](const uint32_t* freq, const uint8_t* len, uint32_t n) {
+      for (uint32_t i = 0; i < n; ++i) {
+        if (freq[i] == 0) continue;
+        if (len[i] == 0) codable = false;
+        cost += uint64_t(freq[i]) * len[i];
+      }
+    };
+    add(mainFreq, mainLengths, kMainSymbols);
+    add(distanceFreq, distanceLengths, kDistanceSymbols);
+    add(lowFreq, lowLengths, kLowDistanceSymbols);
+    add(repeatFreq, repeatLengths, kRepeatLengthSymbols);
+    if (codable) {
+      // What new tables would cost: their header, the switch code and the symbols.
+      uint32_t newLowFreq[kLowDistanceSymbols];
+      AssignLowCodes(0, newLowFreq);
+      uint8_t lengths[kTableLengths];
+      BuildLimitedCodeLengths(mainFreq, kMainSymbols, 15, lengths);
+      BuildLimitedCodeLengths(distanceFreq, kDistanceSymbols, 15, lengths + kMainSymbols);
+      BuildLimitedCodeLengths(newLowFreq, kLowDistanceSymbols, 15,
+                              lengths + kMainSymbols + kDistanceSymbols);
+      BuildLimitedCodeLengths(repeatFreq, kRepeatLengthSymbols, 15,
+                              lengths + kMainSymbols + kDistanceSymbols + kLowDistanceSymbols);
+      uint64_t fresh = WriteTablesHeader(lengths, true) + mainLengths[256] + 1 + 7;
+      const uint32_t* freqs[4] = {mainFreq, distanceFreq, newLowFreq, repeatFreq};
+      const uint32_t counts[4] = {kMainSymbols, kDistanceSymbols, kLowDistanceSymbols,
+                                  kRepeatLengthSymbols};
+      const uint8_t* len = lengths;
+      for (int t = 0; t < 4; ++t) {
+        for (uint32_t i = 0; i < counts[t]; ++i) fresh += uint64_t(freqs[t][i]) * len[i];
+        len += counts[t];
+      }
+      reuse = cost <= fresh;
+      if (reuse) AssignLowCodes(previousLowDistance, lowFreq);
+    }
+  }
+
+  if (!reuse) {
+    AssignLowCodes(0, lowFreq);
+    uint8_t lengths[kTableLengths];
+    BuildLimitedCodeLengths(mainFreq, kMainSymbols, 15, lengths);
+    BuildLimitedCodeLengths(distanceFreq, kDistanceSymbols, 15, lengths + kMainSymbols);
+    BuildLimitedCodeLengths(lowFreq, kLowDistanceSymbols, 15,
+                            lengths + kMainSymbols + kDistanceSymbols);
+    BuildLimitedCodeLengths(repeatFreq, kRepeatLengthSymbols, 15,
+                            lengths + kMainSymbols + kDistanceSymbols + kLowDistanceSymbols);
+    if (tablesValid) {
+      PutMain(256);
+      bits.PutBit(1);  // new tables follow in this entry
+    }
+    WriteTablesHeader(lengths, false);
+    StartNewTables(lengths);
+    UpdateCostModel();
+  } else {
+    ++stats.reusedTables;
+  }
+  for (uint32_t s = 0; s < 256; ++s) {
+    literalCount += mainFreq[s];
+    literalBits += uint64_t(mainFreq[s]) * mainLengths[s];
+  }
+  if (literalCount != 0)
+    costs.averageLiteral = static_cast<int32_t>(std::max<uint64_t>(16, literalBits * 16 / literalCount));
+  WriteTokens();
+  tokens.clear();
+  records.clear();
+}
+
+void LzEncoder::WriteTokens() {
+  uint32_t previousLow = previousLowDistance;
+  for (const Token& t : tokens) {
+    const uint32_t s = t.symbol & kSymbolMask;
+    PutMain(s);
+    if (s < 256 || s == 258) continue;
+    if (s == 257) {
+      for (uint8_t b : records[t.distance]) bits.PutByte(b);
+    } else if (s < 263) {
+      const uint32_t rs = kLengthSlots.slot[t.length];
+      bits.Put(repeatCodes[rs], repeatLengths[rs]);
+      bits.Put(t.length - LengthBase[rs], LengthExtraBits[rs]);
+    } else if (s < 271) {
+      bits.Put(t.length, ShortDistanceExtraBits[s - 263]);
+    } else {
+      const uint32_t ls = s - 271;
+      bits.Put(t.length - LengthBase[ls], LengthExtraBits[ls]);
+      const uint32_t v = t.distance - 1;
+      const uint32_t slot = DistanceSlot(v);
+      bits.Put(distanceCodes[slot], distanceLengths[slot]);
+      const uint32_t b = kDistanceSlots.extraBits[slot];
+      const uint32_t extra = v - kDistanceSlots.base[slot];
+      if (b == 0) continue;
+      if (slot <= 9) {
+        bits.Put(extra, b);
+        continue;
+      }
+      if (b > 4) bits.Put(extra >> 4, b - 4);
+      if (t.symbol & kLowStart) {
+        bits.Put(lowCodes[16], lowLengths[16]);
+        ++stats.lowRepeats;
+      } else if ((t.symbol & kLowRepeat) == 0) {
+        previousLow = extra & 15;
+        bits.Put(lowCodes[previousLow], lowLengths[previousLow]);
+      }
+    }
+  }
+  previousLowDistance = previousLow;
+}
+
+bool EncodeLzEntry(LzEncoder& encoder, const uint8_t* data, size_t size, bool solid,
+                   std::vector<uint8_t>& out) {
+  if (!encoder.Allocate()) return false;
+  encoder.BeginEntry(solid);
+  encoder.Encode(data, size, out);
+  encoder.FinishEntry(out);
+  return true;
+}

@@ -1,0 +1,180 @@
+// The packer's method 2.9 LZ encoder: hash-chain matching with lazy evaluation over a 4 MiB
+// history, Huffman blocks with code lengths limited to 15 bits, the repeat distances, the
+// last-match and short-distance codes, the low-distance repeat code, and filter records for
+// the standard x86 and delta filters. It mirrors the decoder's state (distances, last match,
+// previous code lengths, tables, filter slots) so a solid entry goes on where the one before
+// stopped, exactly as the decoder does.
+//
+// Use:
+//   LzEncoder encoder(options);            // Allocate() once (false: no memory)
+//   encoder.BeginEntry(solid);             // solid: continue the previous entry's state
+//   encoder.Encode(piece, n, out);         // any number of pieces; whole bytes appended
+//   encoder.FinishEntry(out);              // end code, padding to a byte
+// or EncodeLzEntry(encoder, data, size, solid, out) for a whole entry in memory.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "tools/pack/LzBitWriter.h"
+#include "tools/pack/LzFilterTransforms.h"
+#include "tools/pack/LzMatchFinder.h"
+#include "unpack/LzTables.h"
+
+struct LzEncodeOptions {
+  int level = 3;                    // 1 fastest .. 5 best
+  LzFilterKind filter = LzFilterNone;
+  uint32_t deltaChannels = 1;       // delta filter: 1 to kMaxDeltaChannels
+  uint32_t blockTokens = 0;         // tokens per Huffman block; 0: the level's default
+};
+
+// Parses "e8", "e8e9" or "delta:N" (N 1 to 32) into options. False for anything else.
+bool ParseLzFilter(const char* text, LzEncodeOptions& options);
+
+// Counters for tests and the report.
+struct LzEncodeStats {
+  uint64_t blocks = 0;          // Huffman blocks with their own header
+  uint64_t reusedTables = 0;    // solid entries that went on with the previous tables
+  uint64_t filterRecords = 0;
+  uint64_t literals = 0;
+  uint64_t longMatches = 0;
+  uint64_t repeatMatches = 0;   // symbols 259-262
+  uint64_t lastMatches = 0;     // symbol 258
+  uint64_t shortMatches = 0;    // symbols 263-270
+  uint64_t lowRepeats = 0;      // low-distance symbol 16
+  uint32_t maxCodeLength = 0;   // longest code of any table written
+};
+
+class LzEncoder {
+ public:
+  static constexpr uint32_t kWindowSize = 0x400000;
+  static constexpr uint32_t kMaxDistance = kWindowSize - 1;
+
+  explicit LzEncoder(const LzEncodeOptions& options = LzEncodeOptions());
+  LzEncoder(const LzEncoder&) = delete;
+  LzEncoder& operator=(const LzEncoder&) = delete;
+
+  // Allocates the history and the match finder (about 25 MiB). False when out of memory.
+  bool Allocate();
+  bool Ready() const { return matchFinder.Ready() && history != nullptr; }
+
+  // Starts an entry. Not solid (or the first entry): everything starts afresh, as the
+  // decoder's non-solid reset does. Solid: history, distances, tables and filters go on.
+  void BeginEntry(bool solid);
+  // Takes the next piece of the entry; appends finished packed bytes to `out`.
+  void Encode(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
+  // Encodes what is left, writes the end-of-entry code and pads to a byte boundary.
+  void FinishEntry(std::vector<uint8_t>& out);
+
+  const LzEncodeStats& Stats() const { return stats; }
+  const LzEncodeOptions& Options() const { return options; }
+
+ private:
+  struct Token {
+    uint16_t symbol;  // main symbol, plus kLowStart / kLowRepeat for long matches
+    uint16_t length;  // long: coded length (0-255); repeat: length - 2; short: extra bits
+    uint32_t distance;  // long: distance; literal: 0; filter record: index in records
+  };
+  struct Segment {  // a filtered block of the history, in stream positions
+    uint64_t start;
+    uint32_t length;
+    uint32_t kind;      // StandardE8, StandardE8E9 or StandardDelta
+    uint32_t channels;  // delta only
+  };
+  struct Candidate {
+    uint32_t length = 0;
+    uint32_t distance = 0;
+    int32_t gain = 0;  // bits saved against literals, in 1/16 bit
+  };
+  struct CostModel {
+    uint8_t main[kMainSymbols];
+    uint8_t distance[kDistanceSymbols];
+    uint8_t low[kLowDistanceSymbols];
+    uint8_t repeat[kRepeatLengthSymbols];
+    int32_t averageLiteral;  // 1/16 bit
+  };
+
+  static constexpr uint16_t kLowStart = 0x8000;   // low bits coded as symbol 16
+  static constexpr uint16_t kLowRepeat = 0x4000;  // low bits implied by an earlier 16
+  static constexpr uint16_t kSymbolMask = 0x3FF;
+
+  void AppendData(const uint8_t* data, size_t size);
+  void SlideHistory();
+  void TakeRaw(const uint8_t* data, size_t size, bool final);
+  void FilterSegment(const uint8_t* data, uint32_t size);
+  void Tokenize(bool final);
+  Candidate FindBest(size_t index, uint32_t maxLength);
+  void InsertUpTo(size_t index);
+  void EmitLiteral(uint8_t byte);
+  void EmitMatch(uint32_t length, uint32_t distance);
+  void EmitFilterRecord(const Segment& segment);
+  int32_t MatchCost(uint32_t length, uint32_t distance) const;
+
+  void FinishBlock(bool entryEnd);
+  uint32_t AssignLowCodes(uint32_t previousLow, uint32_t* lowFreq);
+  uint64_t WriteTablesHeader(const uint8_t* lengths, bool dryRun);
+  void WriteTokens();
+  void StartNewTables(const uint8_t* lengths);
+  void UpdateCostModel();
+  void PutMain(uint32_t symbol) { bits.Put(mainCodes[symbol], mainLengths[symbol]); }
+
+  LzEncodeOptions options;
+  LzEncodeStats stats;
+  // Level settings.
+  uint32_t chainDepth = 32;
+  uint32_t lazySteps = 1;
+  uint32_t niceLength = 128;
+  uint32_t insertLimit = 260;  // positions inside a longer match are not hashed
+  bool useShortPairs = true;
+  uint32_t blockTokens = 0x20000;
+
+  // History: buffer index i holds stream position historyBase + i.
+  std::unique_ptr<uint8_t[]> history;
+  size_t historyCapacity = 0;
+  uint64_t historyBase = 0;
+  size_t pos = 0;          // next position to encode
+  size_t end = 0;          // end of the data
+  size_t insertedTo = 0;   // positions below this are in the match finder
+  uint64_t entryStart = 0; // the first stream position the current entry may refer to
+  LzMatchFinder matchFinder;
+
+  // Filters.
+  std::vector<uint8_t> raw;  // input waiting for a whole filter block
+  std::vector<uint8_t> filtered;
+  std::deque<Segment> segments;  // filtered blocks not yet reached by the tokenizer
+  uint64_t entryOffset = 0;      // bytes of the entry taken so far (file offset for x86)
+  std::vector<uint32_t> slotKinds;    // the decoder's filter slots, by number
+  std::vector<uint32_t> slotLengths;  // the block length each slot gave last
+  uint32_t lastFilterSlot = 0;
+  std::vector<std::vector<uint8_t>> records;  // filter records of the current block
+
+  // The decoder's state as the encoder mirrors it.
+  uint32_t oldDistances[4] = {};
+  uint32_t lastDistance = 0;
+  uint32_t lastLength = 0;
+  uint8_t previousLengths[kTableLengths] = {};
+  bool tablesValid = false;  // current codes are the decoder's tables
+  uint32_t previousLowDistance = 0;
+
+  // The current block and its codes.
+  std::vector<Token> tokens;
+  uint8_t mainLengths[kMainSymbols] = {};
+  uint16_t mainCodes[kMainSymbols] = {};
+  uint8_t distanceLengths[kDistanceSymbols] = {};
+  uint16_t distanceCodes[kDistanceSymbols] = {};
+  uint8_t lowLengths[kLowDistanceSymbols] = {};
+  uint16_t lowCodes[kLowDistanceSymbols] = {};
+  uint8_t repeatLengths[kRepeatLengthSymbols] = {};
+  uint16_t repeatCodes[kRepeatLengthSymbols] = {};
+  CostModel costs;
+
+  bool started = false;  // an entry has begun: a solid one may continue its state
+  LzBitWriter bits;
+};
+
+// A whole entry in memory: BeginEntry, Encode, FinishEntry. False when the encoder has no
+// memory (Allocate failed).
+bool EncodeLzEntry(LzEncoder& encoder, const uint8_t* data, size_t size, bool solid,
+                   std::vector<uint8_t>& out);

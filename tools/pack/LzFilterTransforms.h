@@ -1,0 +1,29 @@
+// The packer's side of the standard filters: forward transforms whose inverse is the
+// extractor's built-in routine, so a filtered block decodes to the original bytes.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+enum LzFilterKind : uint32_t {
+  LzFilterNone = 0,
+  LzFilterE8 = 1,    // x86 call targets made absolute
+  LzFilterE8E9 = 2,  // x86 call and jump targets made absolute
+  LzFilterDelta = 3, // byte-wise deltas per channel
+};
+
+// Largest block each filter runs on (the extractor skips longer ones).
+constexpr uint32_t kX86FilterBlockLimit = 0x3C000;    // size must stay below this
+constexpr uint32_t kDeltaFilterBlockLimit = 0x1E000;  // size must stay below this
+constexpr uint32_t kMaxDeltaChannels = 32;
+
+// Rewrites E8 (and E9 when jumpsToo) operands in place so that the extractor's x86 routine,
+// run with R6 = fileOffset, restores them. False (data unchanged) when some operand has no
+// preimage under that routine; the block is then left unfiltered.
+bool ApplyX86Filter(uint8_t* data, uint32_t size, uint32_t fileOffset, bool jumpsToo);
+
+// Writes the delta form of `size` bytes of src to dest (not overlapping): channel 0's bytes
+// first, then channel 1's, each as the previous byte of its channel minus the current one.
+void ApplyDeltaFilter(const uint8_t* src, uint8_t* dest, uint32_t size, uint32_t channels);
+
+// The extractor's x86 routine on one operand: for tests and for the check above.
+uint32_t UndoX86Operand(uint32_t value, uint32_t offset);
