@@ -117,6 +117,8 @@ void LzDecoder::ResetFilters() {
   lastFilterSlot = 0;
   filterSlots.clear();
   pendingFilters.clear();
+  slotCodeBytes = 0;
+  pendingDataBytes = 0;
 }
 
 void LzDecoder::ResetDecoder(bool solid) {

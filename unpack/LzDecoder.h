@@ -25,9 +25,12 @@ class LzDecoder {
   // The window is written out when fewer free bytes than this are left before flushedPos:
   // enough for the longest match (PPM matches reach 287 bytes).
   static constexpr uint32_t kFlushMargin = 288;
-  // Bounds on filter bookkeeping; a record beyond them is treated as corrupt data.
+  // Bounds on filter bookkeeping, so that hostile records cannot exhaust memory; a record
+  // beyond them is treated as corrupt data.
   static constexpr size_t kMaxFilterSlots = 1024;
   static constexpr size_t kMaxPendingFilters = 8192;
+  static constexpr size_t kMaxSlotCodeBytes = 1 << 20;      // program code of all slots
+  static constexpr size_t kMaxPendingDataBytes = 64 << 20;  // global and static data waiting
 
   explicit LzDecoder(UnpackIo* stream);
   ~LzDecoder();
@@ -70,6 +73,7 @@ class LzDecoder {
   bool ParseFilterRecord(uint32_t flags, const uint8_t* body, uint32_t bodyLength);
   void FlushWindow();
   void RunFilter(PendingFilter& filter);
+  void DropPendingFilter(size_t index);
   void WriteWindowRange(uint32_t from, uint32_t to);
   void WriteClipped(const uint8_t* data, uint32_t size);
 
@@ -81,6 +85,8 @@ class LzDecoder {
   std::vector<std::unique_ptr<FilterSlot>> filterSlots;
   std::vector<std::unique_ptr<PendingFilter>> pendingFilters;
   std::vector<uint32_t> slotLengths;
+  size_t slotCodeBytes = 0;     // program code prepared into the slots
+  size_t pendingDataBytes = 0;  // global and static data of the pending filters
   uint32_t lastFilterSlot = 0;
   bool tablesValid = false;
   HuffmanTable mainTable{10};

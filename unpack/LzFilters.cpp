@@ -116,15 +116,18 @@ bool LzDecoder::ParseFilterRecord(uint32_t flags, const uint8_t* body, uint32_t 
 
   std::unique_ptr<FilterSlot> slot;
   const FilterSlot* owner = nullptr;
+  size_t codeBytes = 0;
   if (newSlot) {
     uint32_t codeLength = FilterMachine::ReadFilterNumber(r);
     if (!fits() || codeLength == 0 || codeLength >= kMaxRecordNumber) return false;
+    if (slotCodeBytes + codeLength > kMaxSlotCodeBytes) return false;
     if (r.BitsLeft() < static_cast<int64_t>(codeLength) * 8) return false;
     std::vector<uint8_t> code(codeLength);
     for (uint32_t i = 0; i < codeLength; ++i) code[i] = static_cast<uint8_t>(r.ReadBits(8));
     slot.reset(new (std::nothrow) FilterSlot);
     if (slot == nullptr) OutOfMemory();
     machine.PrepareProgram(code.data(), codeLength, slot->program);
+    codeBytes = codeLength;
     owner = slot.get();
   } else {
     owner = filterSlots[number].get();
@@ -147,7 +150,11 @@ bool LzDecoder::ParseFilterRecord(uint32_t flags, const uint8_t* body, uint32_t 
     }
   }
 
+  size_t dataBytes = filter->program.globalData.size() + filter->program.staticData.size();
+  if (pendingDataBytes + dataBytes > kMaxPendingDataBytes) return false;
+  pendingDataBytes += dataBytes;
   if (newSlot) {
+    slotCodeBytes += codeBytes;
     filterSlots.push_back(std::move(slot));
     slotLengths.push_back(blockLength);
   } else {
@@ -164,6 +171,12 @@ void LzDecoder::RunFilter(PendingFilter& filter) {
   if (program.globalData.empty()) return;
   SetFilterWrittenSize(program, static_cast<uint64_t>(writtenSize));
   machine.ExecuteFilter(program);
+}
+
+void LzDecoder::DropPendingFilter(size_t index) {
+  const FilterProgram& program = pendingFilters[index]->program;
+  pendingDataBytes -= program.globalData.size() + program.staticData.size();
+  pendingFilters[index].reset();
 }
 
 void LzDecoder::FlushWindow() {
@@ -203,7 +216,7 @@ void LzDecoder::FlushWindow() {
     }
     uint32_t outAddress = filter->program.outputAddress;
     uint32_t outSize = filter->program.outputSize;
-    pendingFilters[i].reset();
+    DropPendingFilter(i);
     // Filters chained on the same range take the previous output as their input.
     while (i + 1 < pendingFilters.size()) {
       PendingFilter* next = pendingFilters[i + 1].get();
@@ -217,7 +230,7 @@ void LzDecoder::FlushWindow() {
       }
       outAddress = next->program.outputAddress;
       outSize = next->program.outputSize;
-      pendingFilters[++i].reset();
+      DropPendingFilter(++i);
     }
     // Filter output is written whole, even past the entry's unpacked size.
     if (outSize > 0 && machine.HasMemory()) {

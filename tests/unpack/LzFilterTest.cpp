@@ -231,6 +231,34 @@ TEST(LzFilterTest, BadRecordsStopTheEntry) {
   EXPECT_EQ(Decode(s.Packed(), 8), Bytes("keep"));
 }
 
+// The program code kept in slots is bounded (1 MiB): the record that would pass the bound
+// ends the entry like a corrupt one.
+TEST(LzFilterTest, SlotProgramCodeIsBounded) {
+  LzStreamWriter s;
+  s.BlockHeader(LzCodeLengths());
+  std::vector<uint8_t> code(30000, 0x5A);  // a bad checksum: each slot gets a lone RET
+  size_t slots = LzDecoder::kMaxSlotCodeBytes / code.size();
+  for (size_t i = 0; i <= slots; ++i) {
+    s.Literal('x');
+    Record r;
+    r.number = static_cast<int>(i + 1);
+    r.start = 0;
+    r.length = 0;
+    r.program = code;
+    PutRecord(s, r);
+  }
+  s.Literals("lost");
+  s.EndEntry(true);
+  ASSERT_FALSE(s.failed);
+  MemoryIo io(s.Packed());
+  LzDecoder decoder(&io);
+  decoder.AttachWindow(nullptr);
+  decoder.unpackedTarget = 10000;
+  decoder.Unpack(29, false);
+  EXPECT_EQ(decoder.FilterSlotCount(), slots);
+  EXPECT_EQ(io.output, std::vector<uint8_t>(slots + 1, 'x'));
+}
+
 // A range that is not complete at the end of an entry waits; the next solid entry runs it and
 // gets its output. A non-solid start drops it.
 TEST(LzFilterTest, IncompleteRangeWaitsForTheNextSolidEntry) {
