@@ -210,6 +210,15 @@ TEST_F(ExtractorTest, DamagedEntryHeaderIsReportedAndTheEntryStillExtracted) {
   for (const std::string& line : hooks.errors) EXPECT_EQ(Line("文件\"%s\"头损坏", "a.txt"), line);
 }
 
+TEST_F(ExtractorTest, DamagedMainHeaderIsToleratedButNotASuccess) {
+  Bytes archive = ArchiveBytes().Stored("a.txt", TextBytes("abc")).End();
+  archive[7 + 7] ^= 0x01;  // a reserved byte of the main block: its CRC fails
+  EXPECT_EQ(ExitMinor, Extract(WriteArchive(archive)));
+  EXPECT_EQ((std::vector<std::string>{"a.txt"}), ListTree(dest));
+  ASSERT_EQ(1u, hooks.errors.size());
+  EXPECT_EQ(Ansi("压缩文件头损坏。"), hooks.errors[0]);
+}
+
 TEST_F(ExtractorTest, ImpossibleSizesEndTheArchiveAsDamaged) {
   EntryFields huge;
   huge.flags = 0x0100;  // wide sizes with the top bit set

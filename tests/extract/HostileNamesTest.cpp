@@ -77,8 +77,9 @@ TEST_F(HostileNamesTest, UnicodeNamesStayBelowTheDestination) {
     ASSERT_TRUE(writer.Begin(false));
     for (const char* name : names) {
       const Bytes data = TextBytes(name);
+      const std::string narrow = Ansi(name);  // the writer takes names in the ANSI code page
       ArchiveEntry e;
-      e.name = name;
+      e.name = narrow.c_str();
       e.unpackedSize = e.packedSize = data.size();
       e.dataCrc = Crc32(data.data(), data.size());
       ASSERT_TRUE(writer.WriteEntry(e, data.data()));

@@ -24,6 +24,7 @@ bool ReadText(const std::string& path, std::string& out) {
   return true;
 }
 
+#ifndef _WIN32
 // "YYYY-MM-DD hh:mm:ss" (local time) as a file time.
 FileTime ParseStamp(const std::string& text) {
   FileStamp stamp;
@@ -33,6 +34,7 @@ FileTime ParseStamp(const std::string& text) {
   }
   return stamp.ToFileTime();
 }
+#endif
 
 class ReferenceExtractTest : public ExtractTest, public ::testing::WithParamInterface<const char*> {
  protected:
@@ -108,6 +110,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReferenceExtractTest,
                          ::testing::Values("stored_basic", "lz_text", "lz_codes", "filter_vm",
                                            "solid_basic", "names_unicode", "paths_unsafe",
                                            "dmg_data_crc"));
+
+}  // namespace
+}  // namespace extract_test
+
+namespace extract_test {
+namespace {
+
+class SolidSkipTest : public ExtractTest {};
+
+TEST_F(SolidSkipTest, EntryKeptByTheUserIsStillDecodedForTheFollowingOnes) {
+  std::string text;
+  if (!ReadText(kSuite + "/manifest.json", text)) GTEST_SKIP() << "no reference archives";
+  mini_json::Value manifest;
+  mini_json::Parser parser(text);
+  ASSERT_TRUE(parser.Parse(manifest));
+  const mini_json::Value* solid = nullptr;
+  for (const auto& c : manifest["cases"].items) {
+    if (c["name"].text == "solid_basic") solid = &c;
+  }
+  ASSERT_NE(nullptr, solid);
+  // Every later entry copies from first.txt's data in the window.
+  WriteAll(dest / "first.txt", TextBytes("mine"));
+  hooks.replaceAnswers = {'N'};
+  EXPECT_EQ(0, Extract(kSuite + "/archives/solid_basic/solid_basic.kiv"));
+  EXPECT_TRUE(hooks.errors.empty());
+  EXPECT_EQ(TextBytes("mine"), ReadAll(dest / "first.txt"));
+  for (const auto& item : (*solid)["tree"].items) {
+    if (item["type"].text != "file" || item["path"].text == "first.txt") continue;
+    SCOPED_TRACE(item["path"].text);
+    EXPECT_EQ(item["sha256"].text, Sha256Hex(ReadAll(dest / fs::u8path(item["path"].text))));
+  }
+}
+
+TEST_F(SolidSkipTest, TestCommandChecksEveryEntryOfTheReferenceArchives) {
+  ExtractSettings settings;
+  settings.testOnly = true;
+  for (const char* name : {"solid_basic/solid_basic.kiv", "filter_vm/filter_vm.kiv"}) {
+    SCOPED_TRACE(name);
+    ::Run() = RunState();
+    const std::string path = kSuite + "/archives/" + name;
+    if (!fs::exists(path)) GTEST_SKIP() << "no reference archives";
+    EXPECT_EQ(0, Extract(path, settings));
+  }
+  ::Run() = RunState();
+  EXPECT_EQ(ExitDamaged, Extract(kSuite + "/archives/dmg_data_crc/dmg_data_crc.kiv", settings));
+  EXPECT_TRUE(ListTree(dest).empty());
+}
 
 }  // namespace
 }  // namespace extract_test
