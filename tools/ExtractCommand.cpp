@@ -4,15 +4,37 @@
 
 #include "app/ErrorReport.h"
 #include "app/RunState.h"
+#include "archive/ArchiveReader.h"
+#include "archive/ArchiveTexts.h"
 #include "extract/Extractor.h"
 #include "platform/FileSystem.h"
 #include "tools/Commands.h"
+
+namespace {
+
+// The driver treats a file without an archive as the module does (ExitMinor, no line: the
+// module only ever opens itself). On the command line the user gets the reason: 120 with the
+// file's name, and the same exit code. False when the file opens but holds no archive.
+bool LooksLikeArchive(const char* path) {
+  ArchiveReader probe;
+  probe.reportErrors = false;
+  if (!probe.OpenExisting(path)) return true;  // the driver reports the open failure
+  if (probe.IdentifyArchive(true)) return true;
+  if (Run().errorCount == 0) UiError(path, TextUnknownArchive, path);
+  return false;
+}
+
+}  // namespace
 
 int RunExtractCommand(const ToolOptions& options, TerminalHooks& hooks) {
   RunState& run = Run();
   if (options.overwrite == ChoiceReplaceAll) run.overwriteAll = 1;
   if (options.overwrite == ChoiceKeepAll) run.skipExisting = 1;
 
+  if (!LooksLikeArchive(options.archive.c_str())) {
+    RecordExitCode(ExitMinor);
+    return FinishRunExitCode();
+  }
   ExtractSettings settings;
   settings.testOnly = options.command == 't';
   settings.password = options.passwordGiven ? options.password.c_str() : nullptr;

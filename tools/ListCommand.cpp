@@ -8,6 +8,7 @@
 #include "app/RunState.h"
 #include "archive/ArchiveReader.h"
 #include "platform/CodePage.h"
+#include "platform/FileSystem.h"
 #include "tools/Commands.h"
 
 namespace {
@@ -48,7 +49,9 @@ void NameText(const EntryBlock& e, char* out, size_t size) {
 int RunListCommand(const ToolOptions& options, TerminalHooks& hooks) {
   ArchiveReader reader;
   if (!reader.Open(options.archive.c_str())) {
-    if (Run().errorState.exitCode == ExitOk) RecordExitCode(ExitFatal);
+    // As for extraction: a file that opens but holds no archive is ExitMinor (with 120 logged);
+    // one that cannot be opened is ExitOpenFailed.
+    RecordExitCode(PathExists(options.archive.c_str()) ? ExitMinor : ExitOpenFailed);
     return FinishRunExitCode();
   }
   printf("Archive %s%s%s\n", options.archive.c_str(), reader.isSolid ? " (solid)" : "",

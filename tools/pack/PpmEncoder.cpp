@@ -2,6 +2,8 @@
 
 #include "tools/pack/PpmMatchFinder.h"
 
+#include <utility>
+
 int PpmEncoder::RepresentableOrder(int order) {
   if (order < 2) return 2;
   if (order <= 16) return order;
@@ -78,6 +80,25 @@ void PpmEncoder::EndEntry() {
 
 bool PpmEncoder::EncodeEntry(const uint8_t* data, size_t size, const PpmEncodeOptions& options,
                              std::vector<uint8_t>& out) {
+  if (options.minMatch == 0 || !options.keepSmaller) return EncodeOnce(data, size, options, out);
+  // Matches pay on data with far repeats but cost the model its context; keep the smaller.
+  std::vector<uint8_t> withMatches, literalsOnly;
+  PpmEncodeOptions plain = options;
+  plain.minMatch = 0;
+  PpmEncoder other;
+  if (!EncodeOnce(data, size, options, withMatches)) return false;
+  if (!other.EncodeOnce(data, size, plain, literalsOnly)) return false;
+  if (literalsOnly.size() < withMatches.size()) {
+    model.Swap(other.model);
+    std::swap(escapeInUse, other.escapeInUse);
+    withMatches.swap(literalsOnly);
+  }
+  out.insert(out.end(), withMatches.begin(), withMatches.end());
+  return true;
+}
+
+bool PpmEncoder::EncodeOnce(const uint8_t* data, size_t size, const PpmEncodeOptions& options,
+                            std::vector<uint8_t>& out) {
   ResetEscape();
   if (!StartNewModel(out, options, ChooseEscape(data, size))) return false;
   if (options.minMatch == 0) {

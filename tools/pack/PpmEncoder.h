@@ -49,7 +49,6 @@ class PpmRangeEncoder {
       low <<= 8;
     }
   }
-
  private:
   std::vector<uint8_t>* out = nullptr;
   uint32_t low = 0;
@@ -60,7 +59,9 @@ struct PpmEncodeOptions {
   int order = 6;             // lowered to the nearest order the flags can carry
   uint32_t memoryMb = 16;    // 1-256
   // Repeats at least this long (32-287) are sent as match escapes; 0 sends literals only.
-  uint32_t minMatch = 0;
+  uint32_t minMatch = 48;
+  // With matches, also pack with literals only and keep the smaller result.
+  bool keepSmaller = true;
 };
 
 class PpmEncoder {
@@ -103,8 +104,8 @@ class PpmEncoder {
   // (escape, 2) and a flush.
   void EndEntry();
 
-  // A whole entry as one PPM block with its own escape byte, appended to `out`; long repeats
-  // become matches when the options ask for them.
+  // A whole entry as one PPM block with its own escape byte and a new model, appended to
+  // `out`; long repeats become matches when the options ask for them (and it pays).
   bool EncodeEntry(const uint8_t* data, size_t size, const PpmEncodeOptions& options,
                    std::vector<uint8_t>& out);
 
@@ -115,6 +116,8 @@ class PpmEncoder {
 
  private:
   void EncodeInMaskedContext(uint8_t symbol);
+  bool EncodeOnce(const uint8_t* data, size_t size, const PpmEncodeOptions& options,
+                  std::vector<uint8_t>& out);
   void WriteEscapeByte(std::vector<uint8_t>& out, uint8_t& flags, uint8_t escape);
 
   PpmRangeEncoder coder;
