@@ -12,7 +12,7 @@ constexpr size_t kCacheSlots = 4;
 // The IV takes one byte every 16384 rounds.
 constexpr uint32_t kIvStep = kKeyDerivationRounds / 16;
 // The longest seed: 127 UTF-16 units and the salt.
-constexpr size_t kMaxSeed = 2 * (kPasswordCapacity - 1) + kSaltSize;
+constexpr size_t kMaxSeed = 2 * (kPasswordCapacity - 1) + kKeySaltSize;
 
 struct DerivedKeyCache {
   struct Slot {
@@ -21,7 +21,7 @@ struct DerivedKeyCache {
     char password[kPasswordCapacity];
     bool used;
     bool saltPresent;
-    uint8_t salt[kSaltSize];
+    uint8_t salt[kKeySaltSize];
     bool keepHashInput;
   } slots[kCacheSlots];
   size_t nextSlot;
@@ -119,7 +119,7 @@ bool SlotMatches(const DerivedKeyCache::Slot& slot, const char* password, const 
   if (!slot.used || std::strcmp(slot.password, password) != 0) return false;
   if (slot.keepHashInput != keepHashInput) return false;
   if ((salt != nullptr) != slot.saltPresent) return false;
-  return salt == nullptr || std::memcmp(slot.salt, salt, kSaltSize) == 0;
+  return salt == nullptr || std::memcmp(slot.salt, salt, kKeySaltSize) == 0;
 }
 
 }  // namespace
@@ -151,8 +151,8 @@ void ComputeDerivedKey(const char* password, const uint8_t* salt, bool keepHashI
     seed[seedLength++] = static_cast<uint8_t>(wide[k] >> 8);
   }
   if (salt != nullptr) {
-    std::memcpy(seed + seedLength, salt, kSaltSize);
-    seedLength += kSaltSize;
+    std::memcpy(seed + seedLength, salt, kKeySaltSize);
+    seedLength += kKeySaltSize;
   }
   ComputeDerivedKeyFromSeed(seed, seedLength, keepHashInput, key, iv);
   SecureWipe(narrow, sizeof narrow);
@@ -186,8 +186,8 @@ void DeriveKey(DecryptContext& context, const char* password, const uint8_t* sal
     std::memcpy(slot.password, cut, sizeof cut);
     slot.used = true;
     slot.saltPresent = salt != nullptr;
-    if (salt != nullptr) std::memcpy(slot.salt, salt, kSaltSize);
-    else std::memset(slot.salt, 0, kSaltSize);
+    if (salt != nullptr) std::memcpy(slot.salt, salt, kKeySaltSize);
+    else std::memset(slot.salt, 0, kKeySaltSize);
     slot.keepHashInput = keepHashInput;
     cache.nextSlot = (cache.nextSlot + 1) % kCacheSlots;
   }

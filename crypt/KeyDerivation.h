@@ -7,7 +7,7 @@
 #include "crypt/Aes128.h"
 
 constexpr uint32_t kKeyDerivationRounds = 0x40000;
-constexpr size_t kSaltSize = 8;
+constexpr size_t kKeySaltSize = 8;
 
 struct DecryptContext {
   Aes128 aes;
