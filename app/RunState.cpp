@@ -1,5 +1,5 @@
 // The run-wide record of the kiv tool and the tests. The module keeps its RunState inside its
-// SfxState and defines Run() itself (app/win32/ModuleState.cpp); its definition comes first
+// SfxState and defines Run() itself (app/module/Main.cpp); its definition comes first
 // at link time, so this file, which defines nothing else, is then never taken from the library.
 #include "app/RunState.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/SfxState.h"
-#include "app/win32/Startup.h"
-#include "app/win32/SystemLibrary.h"
+#include "app/module/Startup.h"
+#include "app/module/SystemLibrary.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <windows.h>
 
 #include "app/SfxState.h"
-#include "app/win32/Startup.h"
-#include "app/win32/SystemLibrary.h"
+#include "app/module/Startup.h"
+#include "app/module/SystemLibrary.h"
 
 // The portable subsystems reach the module's record through Run(). It is defined here, in
 // the object that holds the entry, so that test programs, which link the app library but

@@ -1,4 +1,4 @@
-#include "app/win32/Startup.h"
+#include "app/module/Startup.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "app/win32/SystemLibrary.h"
+#include "app/module/SystemLibrary.h"
 
 #include <cwchar>
 
