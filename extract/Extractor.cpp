@@ -27,11 +27,6 @@ constexpr uint64_t kPreallocTrustedSize = 100000000;
 // A volume label entry of the hosts that have them.
 constexpr uint32_t kVolumeLabelAttribute = 0x08;
 
-void WipeBytes(void* data, size_t size) {
-  volatile uint8_t* p = static_cast<volatile uint8_t*>(data);
-  while (size-- > 0) *p++ = 0;
-}
-
 size_t WideLength(const WideChar* s) {
   size_t n = 0;
   while (s[n] != 0) ++n;
@@ -75,8 +70,7 @@ Extractor::Extractor() {
 }
 
 Extractor::~Extractor() {
-  decoder.reset();
-  WipeBytes(entryPassword, sizeof entryPassword);
+  decoder.reset();  // the password region wipes entryPassword
 }
 
 void Extractor::BuildMaskLists(ExtractRequest& request) {

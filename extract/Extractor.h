@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include "crypt/SecureWipe.h"
 #include "extract/ExtractOptions.h"
 #include "platform/Types.h"
 #include "platform/Wildcard.h"
@@ -47,6 +48,7 @@ class Extractor : public UnpackStream {
   std::unique_ptr<LzDecoder> decoder;
   int32_t fileCount = 0;
   char entryPassword[kPasswordCapacity] = {};
+  SecretRegion passwordRegion{entryPassword, sizeof entryPassword};  // wiped at the end
   bool lastExtracted = false;
   bool stopAtNextEntry = false;
   char targetName[kPathCapacity] = {};

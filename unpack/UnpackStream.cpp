@@ -13,18 +13,15 @@ namespace {
 
 constexpr size_t kCipherBlock = 16;
 
-// Clears a buffer in a way the compiler does not drop as a dead store.
-void WipeBytes(void* data, size_t size) {
-  volatile uint8_t* p = static_cast<volatile uint8_t*>(data);
-  while (size-- > 0) *p++ = 0;
-}
-
 }  // namespace
 
-UnpackStream::UnpackStream() { ResetState(); }
+UnpackStream::UnpackStream() {
+  CreateCipher();
+  ResetState();
+}
 
 UnpackStream::~UnpackStream() {
-  WipeBytes(&decryption, sizeof decryption);
+  DestroyCipher();
   MemFree(copyBuffer);
 }
 
@@ -46,7 +43,6 @@ void UnpackStream::ResetState() {
   packedCrc = 0xFFFFFFFFu;
   decryptVersion = 0;
   commandLetter = 0;
-  WipeBytes(&decryption, sizeof decryption);
 }
 
 void UnpackStream::AttachFiles(ArchiveReader* sourceArchive, DiskFile* destinationFile) {
@@ -58,20 +54,8 @@ void UnpackStream::SetDecryption(uint32_t version, const char* passwordText, con
                                  bool version36OrAbove) {
   const bool havePassword = passwordText != nullptr && passwordText[0] != 0;
   decryptVersion = havePassword ? version : 0;
-  WipeBytes(&decryption, sizeof decryption);
-  decryption.version = decryptVersion;
-  if (havePassword) {
-    // The password buffer of the run has the same capacity; a longer text is cut like there.
-    const size_t length = strnlen(passwordText, sizeof decryption.password - 1);
-    std::memcpy(decryption.password, passwordText, length);
-    decryption.password[length] = 0;
-  }
-  if (salt != nullptr) {
-    std::memcpy(decryption.salt, salt, sizeof decryption.salt);
-    decryption.salted = true;
-  }
-  decryption.version36 = version36OrAbove;
-  decryption.oldFormat = version < 29;
+  // Versions below 29 have no cipher here: no key is derived for them.
+  KeyCipher(passwordText, salt, version36OrAbove, version < 29);
 }
 
 void UnpackStream::SetMemoryOutput(uint8_t* buffer, uint32_t capacity) {
@@ -82,13 +66,6 @@ void UnpackStream::SetMemoryOutput(uint8_t* buffer, uint32_t capacity) {
 
 size_t UnpackStream::CipherLength(size_t delivered) {
   return (delivered + kCipherBlock - 1) / kCipherBlock * kCipherBlock;
-}
-
-bool UnpackStream::DecryptBlocks(uint8_t* data, size_t length) {
-  // The AES-128 CBC context plugs in here; without it nothing can be deciphered.
-  (void)data;
-  (void)length;
-  return false;
 }
 
 int32_t UnpackStream::ReadPackedData(uint8_t* buffer, int32_t count) {

@@ -17,17 +17,9 @@ class ArchiveReader;
 class DiskFile;
 struct EntryBlock;
 
-// What the entry's decryption needs: the cipher itself plugs in here (the key schedule built
-// from password and salt). Until it exists, an encrypted entry delivers no packed data, so it
-// fails its CRC check (112) instead of being decoded from cipher text.
-struct DecryptParams {
-  uint32_t version = 0;                 // format version that selected the cipher; 0 none
-  char password[kPasswordCapacity] = {};
-  uint8_t salt[8] = {};
-  bool salted = false;
-  bool version36 = false;               // the version is 36 or above
-  bool oldFormat = false;               // the version is below 29
-};
+// The entry's cipher (crypt/KeyDerivation.h), kept behind a pointer so that this header
+// stays free of the crypto headers.
+struct StreamCipher;
 
 class UnpackStream : public UnpackIo {
  public:
@@ -72,7 +64,7 @@ class UnpackStream : public UnpackIo {
   ArchiveReader* source = nullptr;
   DiskFile* destination = nullptr;
   const EntryBlock* serviceHeader = nullptr;
-  DecryptParams decryption;
+  StreamCipher* decryption = nullptr;  // owned: the key schedule of the entry being read
   char commandLetter = 0;
   bool continuesInNextVolume = false;
   bool nextVolumeMissing = false;
@@ -83,12 +75,17 @@ class UnpackStream : public UnpackIo {
   uint32_t decryptVersion = 0;
 
  protected:
-  // Deciphers length bytes in place (a multiple of 16) with the entry's key; false when that
-  // cannot be done. The AES-128 context plugs in here: until then every encrypted read is
-  // refused (-1), so an encrypted entry ends as a failed CRC check, never as cipher text.
+  // Deciphers length bytes in place (a multiple of 16) with the entry's key; false when there
+  // is no key (an entry of a version below 29, which has no cipher here): the read is then
+  // refused (-1), so such an entry ends as a failed CRC check, never as cipher text.
   virtual bool DecryptBlocks(uint8_t* data, size_t length);
 
  private:
+  void CreateCipher();
+  void DestroyCipher();
+  // Derives the key (see DeriveKey); keyed tells whether there is one afterwards.
+  void KeyCipher(const char* password, const uint8_t* salt, bool keepHashInput, bool skip);
+
   uint8_t* copyBuffer = nullptr;  // the stored copy's piece buffer, made on first use
 };
 

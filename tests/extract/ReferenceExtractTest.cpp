@@ -68,7 +68,10 @@ TEST_P(ReferenceExtractTest, MatchesTheManifest) {
   }
 
   const std::string archive = kSuite + "/archives/" + c["archives"].items[0].text;
-  const int32_t code = Extract(archive);
+  ExtractSettings settings;
+  const std::string password = c["password"].text;
+  if (!password.empty()) settings.password = password.c_str();
+  const int32_t code = Extract(archive, settings);
   EXPECT_FALSE(ended);
   EXPECT_EQ(static_cast<int32_t>(c["exit_code"].number), code);
 
@@ -109,7 +112,7 @@ TEST_P(ReferenceExtractTest, MatchesTheManifest) {
 INSTANTIATE_TEST_SUITE_P(Cases, ReferenceExtractTest,
                          ::testing::Values("stored_basic", "lz_text", "lz_codes", "filter_vm",
                                            "solid_basic", "names_unicode", "paths_unsafe",
-                                           "dmg_data_crc"));
+                                           "dmg_data_crc", "enc_entries"));
 
 }  // namespace
 }  // namespace extract_test

@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "archive/ArchiveReader.h"
+#include "crypt/Aes128.h"
 #include "crypt/Crc32.h"
+#include "crypt/KeyDerivation.h"
 #include "platform/DiskFile.h"
 #include "tests/extract/ExtractTestSupport.h"
 #include "unpack/LzDecoder.h"
@@ -200,17 +202,43 @@ TEST_F(UnpackStreamTest, DecryptionRoundsUpToWholeBlocks) {
   EXPECT_EQ(0u, UnpackStream::CipherLength(0));
 }
 
-TEST_F(UnpackStreamTest, NoPasswordMeansNoDecryptionAndNoCipherMeansNoData) {
-  OpenSource(Counting(32));
+TEST_F(UnpackStreamTest, EntryDataIsDecipheredWithTheDerivedKey) {
+  const Bytes data = Counting(48);
+  OpenSource(data);
   UnpackStream stream;
   stream.SetDecryption(29, "", nullptr, false);
   EXPECT_EQ(0u, stream.decryptVersion);
-  stream.SetDecryption(29, "pw", nullptr, false);
-  EXPECT_EQ(29u, stream.decryptVersion);
+  const uint8_t salt[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  uint8_t key[16], iv[16];
+  ComputeDerivedKey("pw", salt, false, key, iv);
+  Aes128 aes;
+  AesInitDecrypt(aes, key, iv);
+  Bytes expected = data;
+  AesDecryptCbc(aes, expected.data(), expected.size());
+  // Each entry starts its chain again from the initial vector.
+  for (int entry = 0; entry < 2; ++entry) {
+    reader.Seek(0, SeekBegin);
+    stream.SetDecryption(29, "pw", salt, false);
+    EXPECT_EQ(29u, stream.decryptVersion);
+    stream.AttachFiles(&reader, nullptr);
+    stream.packedLeft = 48;
+    uint8_t buffer[64];
+    EXPECT_EQ(32, stream.ReadPackedData(buffer, 32));
+    EXPECT_EQ(16, stream.ReadPackedData(buffer + 32, 32));
+    EXPECT_EQ(0, std::memcmp(expected.data(), buffer, 48));
+  }
+}
+
+TEST_F(UnpackStreamTest, EncryptedEntryBelowVersion29IsRefused) {
+  OpenSource(Counting(32));
+  UnpackStream stream;
+  stream.SetDecryption(29, "pw", nullptr, false);  // a key from an earlier entry
+  stream.SetDecryption(20, "pw", nullptr, false);
+  EXPECT_EQ(20u, stream.decryptVersion);
   stream.AttachFiles(&reader, nullptr);
   stream.packedLeft = 32;
   uint8_t buffer[48];
-  // Without the cipher the bytes would be cipher text: they are refused.
+  // No cipher for this version: never cipher text, and never a stale key.
   EXPECT_EQ(-1, stream.ReadPackedData(buffer, 32));
 }
 
