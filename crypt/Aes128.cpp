@@ -204,3 +204,19 @@ void AesEncryptBlock(const uint8_t key[16], const uint8_t in[16], uint8_t out[16
   AesEncryptBlockExpanded(roundKeys, in, out);
   SecureWipe(roundKeys, sizeof roundKeys);
 }
+
+void AesInitEncrypt(AesEncryptor& aes, const uint8_t key[16], const uint8_t iv[16]) {
+  AesExpandKey(key, aes.roundKeys);
+  std::memcpy(aes.chain, iv, 16);
+}
+
+size_t AesEncryptCbc(AesEncryptor& aes, uint8_t* data, size_t length) {
+  const size_t whole = length / 16 * 16;
+  for (size_t at = 0; at < whole; at += 16) {
+    uint8_t* block = data + at;
+    for (int i = 0; i < 16; ++i) block[i] = static_cast<uint8_t>(block[i] ^ aes.chain[i]);
+    AesEncryptBlockExpanded(aes.roundKeys, block, block);
+    std::memcpy(aes.chain, block, 16);
+  }
+  return whole;
+}

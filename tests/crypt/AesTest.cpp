@@ -116,6 +116,23 @@ INSTANTIATE_TEST_SUITE_P(Decryption, AesPaths, ::testing::Values(false, true),
                            return p.param ? "Instructions" : "Tables";
                          });
 
+TEST(AesKeys, CbcEncryptionGivesTheExampleAndDecryptsBack) {
+  AesEncryptor enc;
+  AesInitEncrypt(enc, Hex(kCbcKey).data(), Hex(kCbcIv).data());
+  std::vector<uint8_t> data = Hex(kCbcPlain);
+  EXPECT_EQ(32u, AesEncryptCbc(enc, data.data(), 32));
+  EXPECT_EQ(32u, AesEncryptCbc(enc, data.data() + 32, 32));
+  EXPECT_EQ(Hex(kCbcCipher), data);
+  const std::vector<uint8_t> plain = Noise(16 * 50, 8);
+  std::vector<uint8_t> round = plain;
+  AesInitEncrypt(enc, Hex(kCbcKey).data(), Hex(kCbcIv).data());
+  AesEncryptCbc(enc, round.data(), round.size());
+  Aes128 dec;
+  AesInitDecrypt(dec, Hex(kCbcKey).data(), Hex(kCbcIv).data());
+  AesDecryptCbc(dec, round.data(), round.size());
+  EXPECT_EQ(plain, round);
+}
+
 TEST(AesKeys, ScheduleMatchesTheFipsExpansion) {
   // FIPS-197 appendix A.1: the last round key of 2b7e1516...
   uint8_t roundKeys[11][16];
