@@ -24,6 +24,8 @@ void CopyText(char* out, size_t capacity, const char* text) {
 
 }  // namespace
 
+TerminalHooks::TerminalHooks(bool quiet) : quiet(quiet), progressToTerminal(HaveTerminal()) {}
+
 void TerminalHooks::FinishProgress() {
   if (progressShown) {
     fputs("\r        \r", stderr);
@@ -43,7 +45,7 @@ bool TerminalHooks::UiFileStart(const char* name, bool skipping) {
 
 void TerminalHooks::UiProgress(uint64_t total, uint64_t done) {
   // Long work only: show a percentage on stderr at most a few times a second.
-  if (total == 0 || !HaveTerminal()) return;
+  if (total == 0 || !progressToTerminal) return;
   int percent = done >= total ? 100 : static_cast<int>(done * 100 / total);
   uint64_t now = NowMs();
   if (percent == lastPercent || now - lastTick < 200) return;

@@ -6,7 +6,7 @@
 
 class TerminalHooks : public RunHooks {
  public:
-  explicit TerminalHooks(bool quiet) : quiet(quiet) {}
+  explicit TerminalHooks(bool quiet);
 
   bool UiFileStart(const char* name, bool skipping) override;
   void UiProgress(uint64_t total, uint64_t done) override;
@@ -25,6 +25,7 @@ class TerminalHooks : public RunHooks {
 
  private:
   bool quiet;
+  bool progressToTerminal;  // stderr is a terminal (asked once: progress comes often)
   bool progressShown = false;
   int lastPercent = -1;
   uint64_t lastTick = 0;
