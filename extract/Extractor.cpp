@@ -56,9 +56,16 @@ bool JoinWidePath(const WideChar* prefix, const WideChar* name, WideChar* out) {
 
 const WideChar* WideOrNull(const WideChar* wide) { return wide[0] != 0 ? wide : nullptr; }
 
+// True when the name's final component is empty, "." or "..": it names the destination or
+// a folder above the entry's own, never an object of its own.
 bool IsFolderOnlyName(const char* name) {
   const char* last = NameOfPath(name);
   return last[0] == 0 || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0;
+}
+bool IsFolderOnlyName(const WideChar* name) {
+  const WideChar* last = NameOfPath(name);
+  return last[0] == 0 || (last[0] == u'.' && last[1] == 0) ||
+         (last[0] == u'.' && last[1] == u'.' && last[2] == 0);
 }
 
 }  // namespace
@@ -206,7 +213,10 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
   bool matched = FindMatchingMask(workName, hasWideName ? entry.wideName : nullptr, maskLists,
                                   nullptr) != 0;
   if (hasWideName) {
-    StripUnsafePrefix(entry.wideName, wideWork, kPathCapacity);
+    // A wide name that strips to nothing would make the wide target the destination itself.
+    if (!StripUnsafePrefix(entry.wideName, wideWork, kPathCapacity) || IsFolderOnlyName(wideWork)) {
+      wideWork[0] = 0;
+    }
     char converted[kPathCapacity];
     if (ToNarrow(wideWork, converted, sizeof converted) && IsSafeFileName(converted)) {
       std::memcpy(workName, converted, sizeof workName);
@@ -258,7 +268,7 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
   if (!entry.IsDirectory() && IsFolderOnlyName(workName)) nameUsable = false;
   if (nameUsable && !JoinPath(request.destinationFolder, workName, targetName)) nameUsable = false;
   wideTargetName[0] = 0;
-  if (nameUsable && hasWideName) {
+  if (nameUsable && wideWork[0] != 0) {
     WideChar wideFolder[kPathCapacity];
     bool folderOk = true;
     if (request.wideDestinationFolder[0] != 0) {
@@ -280,9 +290,11 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
     RecordExitCode(ExitMinor);
   }
 
-  // 19. Folders.
+  // 19. Folders. One whose name strips to nothing or ends in a dot component is the
+  // destination or a folder that holds the entry: nothing to create, and its attributes and
+  // time must not be given to that folder.
   if (entry.IsDirectory()) {
-    if (extract && !skipSolid) {
+    if (extract && !skipSolid && !IsFolderOnlyName(workName)) {
       ++fileCount;
       if (!testCommand) ExtractFolder(request, reader, nameUsable, workName);
     }

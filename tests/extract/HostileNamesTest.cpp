@@ -2,6 +2,7 @@
 // runs, in the narrow name and in the Unicode name, never reach outside the destination.
 #include <gtest/gtest.h>
 
+#include "platform/FileSystem.h"
 #include "tests/extract/ExtractTestSupport.h"
 #include "tools/pack/ArchiveWriter.h"
 
@@ -112,6 +113,27 @@ TEST_F(HostileNamesTest, UnicodeNameMayNotDifferFromTheCheckedNarrowName) {
   Extract(WriteArchive(ArchiveBytes().Entry(f, data).End()));
   ExpectNothingOutside();
   EXPECT_FALSE(fs::exists(root.parent_path() / "evil.txt"));
+}
+
+TEST_F(HostileNamesTest, FolderEntriesNamingTheDestinationChangeNothing) {
+  // Folder entries "..", "a\.." and "." with the hidden and read-only attributes.
+  ArchiveBytes archive;
+  for (const char* name : {"..", "a\\..", ".", "\\"}) {
+    EntryFields f;
+    f.flags = 0x00E0;
+    f.name = NameBytes(name);
+    f.attributes = 0x10 | 0x02 | 0x01;
+    f.dosTime = 0x00210000;  // 1980-01-01
+    archive.Entry(f, Bytes());
+  }
+  archive.Stored("file.txt", TextBytes("f"));
+  const auto before = fs::status(dest).permissions();
+  EXPECT_EQ(0, Extract(WriteArchive(archive.End())));
+  EXPECT_TRUE(hooks.errors.empty());
+  EXPECT_EQ(before, fs::status(dest).permissions());
+  EXPECT_EQ((std::vector<std::string>{"file.txt"}), ListTree(dest));
+  const std::string destName = dest.string();
+  EXPECT_EQ(0u, GetAttributes(destName.c_str()) & (kAttrReadOnly | 0x02));
 }
 
 }  // namespace
