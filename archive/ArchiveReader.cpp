@@ -8,6 +8,7 @@
 #include "archive/HeaderParse.h"
 #include "archive/NameCharsets.h"
 #include "archive/PollUserInterface.h"
+#include "platform/RunHooks.h"
 
 namespace {
 
@@ -37,26 +38,75 @@ int32_t ArchiveReader::RejectDamagedHeader() {
 }
 
 size_t ArchiveReader::ReadHeaderBytes(uint8_t* buffer, size_t count) {
-  // With encrypted headers this is where whole 16-byte units are read and deciphered, and
-  // the bytes handed out from them.
-  return ReadFully(buffer, count);
+  if (!decryptingHeader) return ReadFully(buffer, count);
+  // Whole 16-byte units are read and deciphered; what a read does not take waits for the next.
+  size_t done = 0;
+  while (done < count) {
+    if (cipherLeft == 0) {
+      const size_t got = ReadFully(cipherUnits, sizeof cipherUnits);
+      cipherRead += got;
+      if (got < sizeof cipherUnits) break;  // a unit cut by the end of the file is no header
+      DecryptCbc(headerDecryption, cipherUnits, sizeof cipherUnits);
+      cipherLeft = sizeof cipherUnits;
+    }
+    const size_t take = count - done < cipherLeft ? count - done : cipherLeft;
+    std::memcpy(buffer + done, cipherUnits + sizeof cipherUnits - cipherLeft, take);
+    cipherLeft -= take;
+    done += take;
+  }
+  return done;
 }
 
 bool ArchiveReader::BeginEncryptedHeader() {
-  // Header decryption (salt, password prompt, key derivation, 16-byte units) belongs here.
-  // Until it exists such an archive has no readable block after its main block; it is
-  // reported once, so that the run does not end as a success with nothing extracted.
-  if (!encryptedHeadersRefused) {
-    encryptedHeadersRefused = true;
-    UiError(NarrowName(), TextUnknownArchive, NarrowName());
-    RecordExitCode(ExitMinor);
+  decryptingHeader = false;
+  if (ReadFully(headerSalt, sizeof headerSalt) < sizeof headerSalt) return false;
+  const char* password = Password();
+  if (password[0] == 0) password = headerPassword;
+  if (password[0] == 0) {
+    // Asked once: the typed password serves every later header of this reader.
+    if (!Hooks().AskPassword(PasswordForHeaders, NarrowName(), headerPassword,
+                             sizeof headerPassword)) {
+      SecureWipe(headerPassword, sizeof headerPassword);
+    }
+    headerPassword[sizeof headerPassword - 1] = 0;
+    if (headerPassword[0] == 0) {
+      Close();
+      EndRun(ExitUserBreak);
+    }
+    password = headerPassword;
   }
-  return false;
+  DeriveKey(headerDecryption, password, headerSalt, mainBlock.encryptVersion >= 36, false);
+  cipherLeft = 0;
+  cipherRead = 0;
+  decryptingHeader = true;
+  return true;
 }
 
 bool ArchiveReader::FinishEncryptedHeader(size_t headerBytes) {
-  (void)headerBytes;
-  return true;
+  decryptingHeader = false;
+  SecureWipe(cipherUnits, sizeof cipherUnits);
+  // The fill up to whole units and the salt lie between this header and what follows it.
+  nextBlockPos += static_cast<int64_t>(cipherRead - headerBytes) + static_cast<int64_t>(kSaltSize);
+  if (computedHeadCrc == head.headCrc) return true;
+  if (currentType == BlockEnd && (endBlock.head.blockFlags & ReservedSpace) != 0) {
+    // An end block that reserves space is accepted when the 7 bytes of the file just before
+    // the position reached are all zero.
+    const uint64_t position = Tell();
+    uint8_t last[7] = {1};
+    if (position >= sizeof last && SeekQuiet(static_cast<int64_t>(position - sizeof last), SeekBegin) &&
+        ReadFully(last, sizeof last) == sizeof last) {
+      bool zero = true;
+      for (uint8_t byte : last) zero = zero && byte == 0;
+      Seek(static_cast<int64_t>(position), SeekBegin);
+      if (zero) return true;
+    }
+    Seek(static_cast<int64_t>(position), SeekBegin);
+  }
+  UiError(NarrowName(), TextEncryptedCrc, NarrowName());
+  Close();
+  brokenHeader = true;
+  RecordExitCode(ExitDamaged);
+  return false;
 }
 
 void ArchiveReader::ReportEntryCrc(EntryBlock& block, bool isService) {
@@ -122,7 +172,11 @@ int32_t ArchiveReader::FetchHeader() {
       }
       next += block.fullPackedSize;
       crcLength = parse.crcLength;
-      if (HeaderCrc(bytes, crcLength) != common7.headCrc) ReportEntryCrc(block, isService);
+      // Under encrypted headers a wrong CRC means a wrong password (112 below); the name
+      // deciphered with it is noise and is not shown.
+      if (HeaderCrc(bytes, crcLength) != common7.headCrc && !decrypting) {
+        ReportEntryCrc(block, isService);
+      }
       break;
     }
     case BlockEnd:

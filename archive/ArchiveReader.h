@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <vector>
 #include "archive/BlockFormat.h"
+#include "crypt/KeyDerivation.h"
+#include "crypt/SecureWipe.h"
 #include "extract/ExtractOptions.h"
 #include "platform/DiskFile.h"
 
@@ -84,6 +86,9 @@ class ArchiveReader : public DiskFile {
   bool encryptedHeaders = false;
   uint16_t computedHeadCrc = 0;
   bool brokenHeader = false;
+  // Encrypted headers: the key schedule and the salt read before the current header.
+  DecryptContext headerDecryption;
+  uint8_t headerSalt[kSaltSize] = {};
 
  private:
   // Reads up to count bytes, as many as the file still holds.
@@ -95,12 +100,20 @@ class ArchiveReader : public DiskFile {
   int32_t RejectDamagedHeader();
   // Encrypted headers: the salt, the password and the key before a header (8 bytes of salt;
   // the password prompt, or EndRun with ExitUserBreak when none is given), and after it the
-  // fill and salt added to nextBlockPos and the CRC rule (112, archive closed). Header
-  // decryption is not built yet: BeginEncryptedHeader refuses every such header.
+  // fill and salt added to nextBlockPos and the CRC rule (112, archive closed).
   bool BeginEncryptedHeader();
   bool FinishEncryptedHeader(size_t headerBytes);
   void ReportEntryCrc(EntryBlock& block, bool isService);
 
   std::vector<uint8_t> headerBuffer;
-  bool encryptedHeadersRefused = false;
+  // Deciphered 16-byte units of the current encrypted header not handed out yet.
+  uint8_t cipherUnits[16] = {};
+  size_t cipherLeft = 0;
+  size_t cipherRead = 0;        // bytes read from the file for the current header
+  bool decryptingHeader = false;
+  // The password typed for the headers when the options and the run had none.
+  char headerPassword[kPasswordCapacity] = {};
+  SecretRegion headerKeyRegion{&headerDecryption, sizeof headerDecryption};
+  SecretRegion headerPasswordRegion{headerPassword, sizeof headerPassword};
+  SecretRegion ownPasswordRegion{ownOptions.password, sizeof ownOptions.password};
 };

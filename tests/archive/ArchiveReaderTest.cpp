@@ -561,15 +561,18 @@ using namespace archive_test;
 TEST(ArchiveReader, EncryptedHeadersAreReadInClearOnlyUpToTheMainBlock) {
   RecordingHooks hooks;
   TempFile file(Concat({kMarker, MainHeader(0x0080), Bytes(64, 0x5A)}));
-  ArchiveReader reader;
-  ASSERT_TRUE(reader.Open(file.Path()));
+  ExtractOptions options;
+  std::strcpy(options.password, "pw");
+  ArchiveReader reader(&options);
+  // The main block is read in clear; the bytes after it are salt and cipher units, which
+  // decipher to no valid header with this password: 112 and the archive closed.
+  EXPECT_TRUE(reader.OpenOrReport(file.Path()));
+  EXPECT_TRUE(reader.IdentifyArchive(true));
   EXPECT_TRUE(reader.encryptedHeaders);
-  // Header decryption is not there yet: no block after the main one, reported once, and the
-  // run does not count as a success.
-  EXPECT_EQ(reader.FetchHeader(), 0);
+  EXPECT_FALSE(reader.IsOpen());
   EXPECT_EQ(reader.FetchHeader(), 0);
   EXPECT_EQ(hooks.errors.size(), 1u);
-  EXPECT_EQ(hooks.ExitCode(), ExitMinor);
+  EXPECT_EQ(hooks.ExitCode(), ExitDamaged);
 }
 
 }  // namespace

@@ -1,0 +1,220 @@
+// Encrypted headers: an 8-byte salt before every header after the main block, the header in
+// whole 16-byte units deciphered with the key of password and salt, the password asked once,
+// a wrong password caught by the header CRC (112, archive closed), and the end block that
+// reserves space.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include "archive/ArchiveReader.h"
+#include "ArchiveTestSupport.h"
+#include "crypt/Aes128.h"
+#include "crypt/KeyDerivation.h"
+#include "ui/Messages.h"
+
+namespace {
+
+using namespace archive_test;
+
+struct RunEnded {
+  int32_t code;
+};
+
+// Answers the password prompt with a fixed text (empty: Cancel) and counts the prompts.
+class PasswordHooks : public RecordingHooks {
+ public:
+  bool AskPassword(PasswordPurpose purpose, const char*, char* out, size_t capacity) override {
+    ++asks;
+    lastPurpose = purpose;
+    std::snprintf(out, capacity, "%s", answer.c_str());
+    return !answer.empty();
+  }
+  [[noreturn]] void EndProcess(int32_t code) override { throw RunEnded{code}; }
+  std::string answer;
+  int asks = 0;
+  PasswordPurpose lastPurpose = PasswordForEntry;
+};
+
+const uint8_t kSaltA[8] = {9, 8, 7, 6, 5, 4, 3, 2};
+const uint8_t kSaltB[8] = {1, 1, 2, 3, 5, 8, 13, 21};
+
+// salt + the header enciphered in whole units (zero fill), as an encoder writes it. Headers
+// of archives without an encryption version use the older SHA-1 variant.
+Bytes Encrypted(const Bytes& header, const char* password, const uint8_t salt[8]) {
+  uint8_t key[16], iv[16];
+  ComputeDerivedKey(password, salt, false, key, iv);
+  Bytes units = header;
+  units.resize((header.size() + 15) / 16 * 16, 0);
+  AesEncryptor aes;
+  AesInitEncrypt(aes, key, iv);
+  AesEncryptCbc(aes, units.data(), units.size());
+  Bytes out(salt, salt + 8);
+  PutBytes(out, units);
+  return out;
+}
+
+Bytes StoredHeader(const std::string& name, const std::string& data) {
+  EntryFields f;
+  f.packedSize = f.unpackedSize = static_cast<uint32_t>(data.size());
+  f.dataCrc = Crc32(data.data(), data.size());
+  f.name = NameBytes(name);
+  return EntryHeader(f);
+}
+
+// marker, main block (encrypted headers), entry "a.txt" + data, entry "b.txt" + data, end.
+Bytes TwoEntryArchive(const char* password) {
+  return Concat({kMarker, MainHeader(0x0080),
+                 Encrypted(StoredHeader("a.txt", "first"), password, kSaltA), NameBytes("first"),
+                 Encrypted(StoredHeader("b.txt", "second!"), password, kSaltB),
+                 NameBytes("second!"), Encrypted(EndHeader(), password, kSaltA)});
+}
+
+class EncryptedHeaders : public ::testing::Test {
+ protected:
+  void SetUp() override { WipeDerivedKeyCache(); }
+};
+
+TEST_F(EncryptedHeaders, HeadersAreDecipheredAndPositionsCountSaltAndFill) {
+  PasswordHooks hooks;
+  TempFile file(TwoEntryArchive("secret"));
+  ExtractOptions options;
+  std::strcpy(options.password, "secret");
+  ArchiveReader reader(&options);
+  ASSERT_TRUE(reader.Open(file.Path()));
+  EXPECT_TRUE(reader.encryptedHeaders);
+
+  const int64_t first = 7 + 13;
+  ASSERT_GT(reader.FetchHeader(), 0);
+  EXPECT_EQ(BlockEntry, reader.currentType);
+  EXPECT_STREQ("a.txt", reader.entry.name);
+  EXPECT_EQ(first, reader.currentBlockPos);
+  const int64_t headSize = reader.entry.head.headSize;
+  const int64_t units = (headSize + 15) / 16 * 16;
+  EXPECT_EQ(first + 8 + units, reader.PackedDataPos());
+  EXPECT_EQ(first + 8 + units + 5, reader.nextBlockPos);
+  EXPECT_EQ(0, std::memcmp(kSaltA, reader.headerSalt, 8));
+  reader.SkipToNextBlock();
+
+  ASSERT_GT(reader.FetchHeader(), 0);
+  EXPECT_STREQ("b.txt", reader.entry.name);
+  reader.SeekToPackedData();
+  char data[8] = {};
+  EXPECT_EQ(7, reader.Read(data, 7));
+  EXPECT_STREQ("second!", data);
+  reader.SkipToNextBlock();
+
+  ASSERT_GT(reader.FetchHeader(), 0);
+  EXPECT_EQ(BlockEnd, reader.currentType);
+  EXPECT_EQ(0, hooks.asks);
+  EXPECT_TRUE(hooks.errors.empty());
+  EXPECT_EQ(ExitOk, hooks.ExitCode());
+}
+
+TEST_F(EncryptedHeaders, ThePasswordIsAskedOnceForAllHeaders) {
+  PasswordHooks hooks;
+  hooks.answer = "secret";
+  TempFile file(TwoEntryArchive("secret"));
+  ArchiveReader reader;
+  ASSERT_TRUE(reader.Open(file.Path()));
+  int blocks = 0;
+  while (reader.FetchHeader() > 0) {
+    ++blocks;
+    if (reader.currentType == BlockEnd) break;
+    reader.SkipToNextBlock();
+  }
+  EXPECT_EQ(3, blocks);
+  EXPECT_EQ(1, hooks.asks);
+  EXPECT_EQ(PasswordForHeaders, hooks.lastPurpose);
+  // Two salts: two derivations, the third header's key comes from the cache.
+  EXPECT_TRUE(hooks.errors.empty());
+}
+
+TEST_F(EncryptedHeaders, AWrongPasswordIsReportedOnceAndClosesTheArchive) {
+  PasswordHooks hooks;
+  TempFile file(TwoEntryArchive("secret"));
+  ExtractOptions options;
+  std::strcpy(options.password, "Secret");
+  ArchiveReader reader(&options);
+  // The comment scan meets the first header already.
+  EXPECT_TRUE(reader.OpenOrReport(file.Path()));
+  EXPECT_TRUE(reader.IdentifyArchive(true));
+  EXPECT_FALSE(reader.IsOpen());
+  EXPECT_TRUE(reader.brokenHeader);
+  EXPECT_EQ(0, reader.FetchHeader());
+  ASSERT_EQ(1u, hooks.errors.size());
+  const std::string expected = LoadText(112);
+  EXPECT_EQ(expected.substr(0, expected.find("%s")),
+            hooks.errors[0].substr(0, expected.find("%s")));
+  EXPECT_NE(std::string::npos, hooks.errors[0].find(file.Path()));
+  EXPECT_EQ(ExitDamaged, hooks.ExitCode());
+}
+
+TEST_F(EncryptedHeaders, NoPasswordEndsTheRunWithUserBreak) {
+  PasswordHooks hooks;  // answers with an empty password
+  TempFile file(TwoEntryArchive("secret"));
+  ArchiveReader reader;
+  try {
+    reader.Open(file.Path());
+    FAIL() << "the run did not end";
+  } catch (const RunEnded& ended) {
+    EXPECT_EQ(ExitUserBreak, ended.code);
+  }
+  EXPECT_EQ(1, hooks.asks);
+  EXPECT_FALSE(reader.IsOpen());
+}
+
+TEST_F(EncryptedHeaders, ASaltCutByTheEndOfTheFileEndsTheWalk) {
+  PasswordHooks hooks;
+  TempFile file(Concat({kMarker, MainHeader(0x0080), Bytes{1, 2, 3}}));
+  ExtractOptions options;
+  std::strcpy(options.password, "secret");
+  ArchiveReader reader(&options);
+  ASSERT_TRUE(reader.Open(file.Path()));
+  EXPECT_EQ(0, reader.FetchHeader());
+  EXPECT_TRUE(reader.IsOpen());
+}
+
+TEST_F(EncryptedHeaders, AnEndBlockReservingSpaceBeforeSevenZeroBytesIsAccepted) {
+  // A unit whose last 7 bytes are zero on disk and which deciphers to an end block with
+  // ReservedSpace: its CRC does not match, and it is accepted all the same.
+  PasswordHooks hooks;
+  uint8_t key[16], iv[16];
+  ComputeDerivedKey("secret", kSaltA, false, key, iv);
+  Bytes unit(16, 0);
+  bool found = false;
+  for (uint32_t n = 0; n < 1000000 && !found; ++n) {
+    for (int i = 0; i < 4; ++i) unit[i] = static_cast<uint8_t>(n >> (8 * i));
+    Aes128 aes;
+    AesInitDecrypt(aes, key, iv);
+    Bytes plain = unit;
+    AesDecryptCbc(aes, plain.data(), 16);
+    const uint16_t headSize = static_cast<uint16_t>(plain[5] | (plain[6] << 8));
+    const uint16_t crc = static_cast<uint16_t>(~Crc32(plain.data() + 2, 5));
+    found = plain[2] == 0x7B && (plain[3] & 0x04) != 0 && headSize >= 7 && headSize <= 16 &&
+            static_cast<uint16_t>(plain[0] | (plain[1] << 8)) != crc;
+  }
+  ASSERT_TRUE(found);
+  Bytes salted(kSaltA, kSaltA + 8);
+  PutBytes(salted, unit);
+  TempFile file(Concat({kMarker, MainHeader(0x0080), salted}));
+  ExtractOptions options;
+  std::strcpy(options.password, "secret");
+  ArchiveReader reader(&options);
+  ASSERT_TRUE(reader.Open(file.Path()));
+  EXPECT_GT(reader.FetchHeader(), 0);
+  EXPECT_EQ(BlockEnd, reader.currentType);
+  EXPECT_TRUE(reader.IsOpen());
+  EXPECT_TRUE(hooks.errors.empty());
+
+  // The same unit with a non-zero byte among the last 7 is a wrong password.
+  unit[15] = 1;
+  Bytes changed(kSaltA, kSaltA + 8);
+  PutBytes(changed, unit);
+  TempFile other(Concat({kMarker, MainHeader(0x0080), changed}), "b");
+  ArchiveReader second(&options);
+  second.OpenOrReport(other.Path());
+  second.IdentifyArchive(true);
+  EXPECT_FALSE(second.IsOpen());
+}
+
+}  // namespace
