@@ -1,4 +1,5 @@
-// PPM block throughput at order 6 with a 16 MiB pool on ~20 MB of C headers, against bzip2
+// PPM block throughput at order 6 with a 16 MiB pool on ~20 MB of C headers (the packer's
+// default choice of match escapes for repeats of 48 bytes or more), against bzip2
 // (-9 / -d) and xz (-6 / -d) run as child processes on the same file in the same run. The
 // peers' time is their CPU time (user + system, from the child usage counters), ours is the
 // benchmark's CPU time, so other load on the machine does not skew the ratio.
@@ -61,6 +62,7 @@ void AppendHeaders(const std::string& dir, std::vector<uint8_t>& out, int depth)
 struct Corpus {
   std::vector<uint8_t> text;
   std::vector<uint8_t> packed;
+  std::vector<uint8_t> output;
   std::string textPath;
   std::string dir;
   // measured results, bytes per CPU second and compressed sizes
@@ -89,6 +91,7 @@ Corpus& TheCorpus() {
     options.order = kOrder;
     options.memoryMb = kMemoryMb;
     encoder.EncodeEntry(c->text.data(), c->text.size(), options, c->packed);
+    c->output.resize(c->text.size());
     return c;
   }();
   return *corpus;
@@ -122,19 +125,31 @@ void PpmDecode(benchmark::State& state) {
     BufferInput in(c.packed);
     int32_t escape = 2;
     if (!decoder.StartBlock(in, escape)) state.SkipWithError("block start failed");
+    // The output goes to a buffer, as into the extractor's window; matches copy from it.
     produced = 0;
+    uint8_t* out = c.output.data();
     for (;;) {
       int32_t b = decoder.DecodeByte();
       if (b < 0) break;
       if (b == escape) {
         int32_t e = decoder.DecodeByte();
+        if (e == PpmEncoder::kMatch) {
+          uint32_t distance = 0;
+          for (int i = 0; i < 3; ++i) distance = distance << 8 | uint32_t(decoder.DecodeByte());
+          uint32_t length = uint32_t(decoder.DecodeByte()) + 32;
+          distance += 2;
+          if (distance > produced || produced + length > c.output.size()) break;
+          for (uint32_t i = 0; i < length; ++i, ++produced) out[produced] = out[produced - distance];
+          continue;
+        }
         if (e != PpmEncoder::kLiteralEscape) break;
       }
-      ++produced;
+      if (produced == c.output.size()) break;
+      out[produced++] = uint8_t(b);
     }
     benchmark::DoNotOptimize(produced);
   }
-  if (produced != c.text.size()) state.SkipWithError("decoded size differs");
+  if (produced != c.text.size() || c.output != c.text) state.SkipWithError("decoded data differs");
   state.SetBytesProcessed(int64_t(state.iterations() * c.text.size()));
   state.counters["packed"] = double(c.packed.size());
   state.counters["bits/byte"] = 8.0 * double(c.packed.size()) / double(c.text.size());

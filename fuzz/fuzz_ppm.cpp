@@ -67,6 +67,8 @@ void RoundTrip(const uint8_t* data, size_t size) {
   PpmEncodeOptions options;
   options.order = 2 + data[0] % 63;
   options.memoryMb = 1;
+  options.minMatch = data[0] & 0x40 ? 32 : 0;  // short repeats become matches
+  options.keepSmaller = false;
   const uint8_t* body = data + 1;
   size_t n = size - 1 < kMaxOutput ? size - 1 : kMaxOutput;
   PpmEncoder encoder;
@@ -83,6 +85,15 @@ void RoundTrip(const uint8_t* data, size_t size) {
     if (c == escape) {
       int32_t e = decoder.DecodeByte();
       if (e == PpmEncoder::kEndEntry) break;
+      if (e == PpmEncoder::kMatch) {
+        uint32_t distance = 0;
+        for (int i = 0; i < 3; ++i) distance = distance << 8 | uint32_t(decoder.DecodeByte());
+        int32_t length = decoder.DecodeByte();
+        if (length < 0 || distance + 2 > got) abort();
+        for (int32_t i = 0; i < length + 32; ++i, ++got)
+          if (got >= n || body[got] != body[got - distance - 2]) abort();
+        continue;
+      }
       if (e != PpmEncoder::kLiteralEscape) abort();
     }
     if (got >= n || body[got] != c) abort();

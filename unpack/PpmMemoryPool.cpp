@@ -1,6 +1,7 @@
 #include "unpack/PpmMemoryPool.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -45,6 +46,17 @@ void PpmMemoryPool::Release() {
   textPos = unitsStart = loUnit = hiUnit = 0;
   glueCount = 0;
   std::memset(freeList, 0, sizeof(freeList));
+}
+
+void PpmMemoryPool::Swap(PpmMemoryPool& other) {
+  std::swap(heap, other.heap);
+  std::swap(size, other.size);
+  std::swap(textPos, other.textPos);
+  std::swap(unitsStart, other.unitsStart);
+  std::swap(loUnit, other.loUnit);
+  std::swap(hiUnit, other.hiUnit);
+  std::swap(glueCount, other.glueCount);
+  std::swap(freeList, other.freeList);
 }
 
 void PpmMemoryPool::Reset() {

@@ -24,6 +24,7 @@ class PpmMemoryPool {
   // Makes the pool `bytes` large (kept when it already is). False when memory is short.
   bool Allocate(uint32_t bytes);
   void Release();
+  void Swap(PpmMemoryPool& other);
   bool IsAllocated() const { return heap != nullptr; }
   uint32_t Size() const { return size; }
 

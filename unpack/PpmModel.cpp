@@ -1,5 +1,7 @@
 #include "unpack/PpmModel.h"
 
+#include <utility>
+
 namespace {
 
 constexpr uint16_t kSingleSymbolInit[8] = {0x3CDD, 0x1F3F, 0x59BF, 0x48F3,
@@ -27,6 +29,28 @@ void PpmModel::Release() {
   pool.Release();
   heap = nullptr;
   minContext = maxContext = foundState = 0;
+}
+
+void PpmModel::Swap(PpmModel& other) {
+  pool.Swap(other.pool);
+  std::swap(heap, other.heap);
+  std::swap(minContext, other.minContext);
+  std::swap(maxContext, other.maxContext);
+  std::swap(foundState, other.foundState);
+  std::swap(maxOrder, other.maxOrder);
+  std::swap(orderFall, other.orderFall);
+  std::swap(numMasked, other.numMasked);
+  std::swap(initEsc, other.initEsc);
+  std::swap(runLength, other.runLength);
+  std::swap(initRunLength, other.initRunLength);
+  std::swap(escCount, other.escCount);
+  std::swap(prevSuccess, other.prevSuccess);
+  std::swap(hiBitsFlag, other.hiBitsFlag);
+  std::swap(charMask, other.charMask);
+  std::swap(seeContexts, other.seeContexts);
+  std::swap(fixedSee, other.fixedSee);
+  std::swap(binSumm, other.binSumm);
+  std::swap(restartCount, other.restartCount);
 }
 
 void PpmModel::ClearMask() {

@@ -90,6 +90,8 @@ class PpmModel {
   // order `order` (2-64). False when the pool cannot be allocated.
   bool Start(int order, uint32_t poolBytes);
   void Release();
+  // Exchanges the whole model, pool included (the packer keeps the better of two tries).
+  void Swap(PpmModel& other);
   bool HasPool() const { return pool.IsAllocated(); }
   bool HasContext() const { return pool.IsAllocated() && minContext != 0; }
   const PpmMemoryPool& Pool() const { return pool; }

@@ -41,11 +41,16 @@ std::vector<uint8_t> WithEscapes(std::vector<uint8_t> data) {
 
 TEST(PpmThroughLzDecoder, EntryLongerThanTheWindow) {
   std::vector<uint8_t> data = WithEscapes(ppmtest::Text(4u << 20 | 12345));
+  // far repeats for match escapes, one reaching almost a whole window back
+  data.insert(data.end(), data.begin() + 100, data.begin() + 20000);
+  data.insert(data.end(), data.end() - (4u << 20) + 400, data.end() - (4u << 20) + 1400);
   PpmEncoder encoder;
   std::vector<uint8_t> packed;
   PpmEncodeOptions options;
   options.order = 8;
   options.memoryMb = 2;
+  options.minMatch = 40;
+  options.keepSmaller = false;
   ASSERT_TRUE(encoder.EncodeEntry(data.data(), data.size(), options, packed));
   EXPECT_GT(encoder.Model().restartCount, 0u);
 

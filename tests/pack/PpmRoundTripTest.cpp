@@ -19,8 +19,8 @@ class BufferInput : public PpmInput {
 };
 
 // Decodes PPM blocks the way the LZ decoder reads them: (escape, 1) is the escape byte as a
-// literal, (escape, 0) starts the next block, (escape, 2) ends the entry. False on -1 or on
-// anything else after the escape.
+// literal, (escape, 0) starts the next block, (escape, 2) ends the entry, (escape, 4, d, d, d,
+// n) copies n + 32 bytes from d + 2 back. False on -1 or on anything else after the escape.
 bool DecodeEntry(PpmDecoder& decoder, BufferInput& in, int32_t& escape, size_t limit,
                  std::vector<uint8_t>& out) {
   if (!decoder.StartBlock(in, escape)) return false;
@@ -34,6 +34,12 @@ bool DecodeEntry(PpmDecoder& decoder, BufferInput& in, int32_t& escape, size_t l
     int32_t e = decoder.DecodeByte();
     if (e == PpmEncoder::kLiteralEscape) {
       out.push_back(uint8_t(c));
+    } else if (e == PpmEncoder::kMatch) {
+      uint32_t distance = 0;
+      for (int i = 0; i < 3; ++i) distance = distance << 8 | uint32_t(decoder.DecodeByte());
+      int32_t length = decoder.DecodeByte();
+      if (length < 0 || distance + 2 > out.size()) return false;
+      for (int32_t i = 0; i < length + 32; ++i) out.push_back(out[out.size() - distance - 2]);
     } else if (e == PpmEncoder::kEndBlock) {
       if (!decoder.StartBlock(in, escape)) return false;
     } else {
@@ -65,9 +71,12 @@ TEST(PpmRoundTrip, KindsOrdersAndPools) {
     for (int order : orders) {
       PpmEncodeOptions options;
       options.order = order;
-      options.memoryMb = 1 + variant++ % 4;
+      options.memoryMb = 1 + variant % 4;
+      options.minMatch = variant++ % 2 ? 48 : 0;  // every other case with match escapes
+      options.keepSmaller = false;
       SCOPED_TRACE(std::string(kind.name) + " order " + std::to_string(order) + " pool " +
-                   std::to_string(options.memoryMb) + " MiB");
+                   std::to_string(options.memoryMb) + " MiB, matches from " +
+                   std::to_string(options.minMatch));
       PpmEncoder encoder;
       std::vector<uint8_t> packed;
       ASSERT_TRUE(encoder.EncodeEntry(data.data(), data.size(), options, packed));
@@ -128,6 +137,44 @@ TEST(PpmRoundTrip, BlocksContinueTheModel) {
   EXPECT_EQ(0x7E, escape);
   EXPECT_TRUE(out == data);
   EXPECT_EQ(packed.size(), in.pos);
+}
+
+// Long repeats as match escapes: the copied bytes skip the model on both sides.
+TEST(PpmRoundTrip, MatchesForLongRepeats) {
+  std::vector<uint8_t> data = ppmtest::SourceCode(400000);
+  std::vector<uint8_t> repeat(data.begin() + 1000, data.begin() + 30000);
+  data.insert(data.end(), repeat.begin(), repeat.end());  // a far repeat of 29000 bytes
+  for (uint32_t minMatch : {0u, 32u, 100u, 287u}) {
+    SCOPED_TRACE(minMatch);
+    PpmEncodeOptions options;
+    options.order = 6;
+    options.memoryMb = 1;
+    options.minMatch = minMatch;
+    options.keepSmaller = false;
+    PpmEncoder encoder;
+    std::vector<uint8_t> packed;
+    ASSERT_TRUE(encoder.EncodeEntry(data.data(), data.size(), options, packed));
+    PpmDecoder decoder;
+    BufferInput in(packed);
+    int32_t escape = 2;
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(DecodeEntry(decoder, in, escape, data.size(), out));
+    EXPECT_TRUE(out == data);
+    static size_t literalsOnly = 0;
+    if (minMatch == 0) literalsOnly = packed.size();
+    if (minMatch == 32) EXPECT_LT(packed.size(), literalsOnly);
+  }
+  // keepSmaller picks literals when matches do not pay.
+  std::vector<uint8_t> noise = ppmtest::Noise(100000);
+  noise.insert(noise.end(), noise.begin(), noise.begin() + 3000);
+  PpmEncodeOptions options;
+  options.memoryMb = 1;
+  PpmEncoder withChoice, plain;
+  std::vector<uint8_t> chosen, literals;
+  ASSERT_TRUE(withChoice.EncodeEntry(noise.data(), noise.size(), options, chosen));
+  options.minMatch = 0;
+  ASSERT_TRUE(plain.EncodeEntry(noise.data(), noise.size(), options, literals));
+  EXPECT_LE(chosen.size(), literals.size());
 }
 
 TEST(PpmRoundTrip, ChoosesTheRarestEscape) {

@@ -33,14 +33,22 @@ uint32_t PpmMatchFinder::Find(size_t pos, uint32_t minLength, uint32_t maxLength
   for (int depth = 0; candidate != 0 && depth < kMaxChain; ++depth) {
     size_t from = candidate - 1;
     if (from >= pos || pos - from > kMaxDistance) break;
-    // A longer match must at least agree at the byte that would extend the best one.
-    if (data[from + best] == data[pos + best]) {
+    // A better match must at least agree at the byte that makes it better.
+    uint32_t probe = best ? best : minLength - 1;
+    if (data[from + probe] == data[pos + probe]) {
       uint32_t n = 0;
+      while (n + 8 <= maxLength) {
+        uint64_t a, b;
+        std::memcpy(&a, data + from + n, 8);
+        std::memcpy(&b, data + pos + n, 8);
+        if (a != b) break;
+        n += 8;
+      }
       while (n < maxLength && data[from + n] == data[pos + n]) ++n;
       if (n > best) {
         best = n;
         distance = uint32_t(pos - from);
-        if (n == maxLength) break;
+        if (n >= kGoodLength) break;
       }
     }
     uint32_t previous = chain[from & (kWindow - 1)];

@@ -19,7 +19,8 @@ class PpmMatchFinder {
 
  private:
   static constexpr int kHashBits = 18;
-  static constexpr int kMaxChain = 48;
+  static constexpr int kMaxChain = 16;
+  static constexpr uint32_t kGoodLength = 160;  // long enough: stop searching
   uint32_t Hash(size_t pos) const;
 
   const uint8_t* data = nullptr;
