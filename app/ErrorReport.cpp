@@ -4,6 +4,7 @@
 
 #include "app/LastError.h"
 #include "app/RunState.h"
+#include "crypt/SecureWipe.h"
 #include "platform/OpenFileTable.h"
 #include "platform/RunHooks.h"
 #include "ui/Messages.h"
@@ -46,6 +47,9 @@ void RecordExitCode(int32_t code) {
 void EndRun(int32_t code) {
   RecordExitCode(code);
   CloseAllFiles();
+  // The destructors of the owners never run on this way out: every password and key goes now.
+  WipeAllSecrets();
+  SecureWipe(Run().password, sizeof Run().password);
   Hooks().WaitForClose();
   // The code given here, not the merged one: a Cancel ends with 255 even after a CRC error.
   Hooks().EndProcess(code);

@@ -11,6 +11,8 @@
 
 #include "app/LastError.h"
 #include "app/RunState.h"
+#include "crypt/KeyDerivation.h"
+#include "crypt/SecureWipe.h"
 #include "platform/DiskFile.h"
 #include "platform/RunHooks.h"
 #include "tests/ui/AnsiText.h"
@@ -191,6 +193,22 @@ TEST_F(ErrorReportTest, EndRunClosesAndDeletesFilesBeingCreated) {
   FILE* f = std::fopen(name.c_str(), "rb");
   EXPECT_EQ(f, nullptr) << "the unfinished file was kept";
   if (f != nullptr) std::fclose(f);
+}
+
+TEST_F(ErrorReportTest, EndRunWipesPasswordsAndKeys) {
+  // The owners' destructors never run on this way out: the run's password, every registered
+  // password or key buffer and the derived-key cache are wiped before the process ends.
+  std::strcpy(::Run().password, "run secret");
+  char entryPassword[16] = "entry secret";
+  SecretRegion region(entryPassword, sizeof entryPassword);
+  DecryptContext context;
+  DeriveKey(context, "cached", nullptr, true, false);
+  const uint32_t derived = DerivedKeyComputations();
+  EXPECT_EQ(EndCode([] { EndRun(ExitFatal); }), ExitFatal);
+  EXPECT_EQ(0, ::Run().password[0]);
+  for (char c : entryPassword) EXPECT_EQ(0, c);
+  DeriveKey(context, "cached", nullptr, true, false);
+  EXPECT_EQ(derived + 1, DerivedKeyComputations());
 }
 
 TEST_F(ErrorReportTest, NamesAreDataNeverFormats) {
