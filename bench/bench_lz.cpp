@@ -1,231 +1,204 @@
-// LZ decoding speed against zlib's inflate on the same data in the same run.
-// The packed LZ stream comes from a small greedy matcher here (the packer has no LZ encoder):
-// one block, Huffman code lengths from the token counts, literals and long matches.
+// LZ (method 2.9) decoding throughput on ~48 MB of C headers and x86 libraries, packed at
+// -m3 by our encoder, against zlib's inflate and libdeflate on the same corpus packed at
+// level 6, in the same run. All three decode into a memory buffer of the unpacked size and
+// report unpacked bytes per second. Encoding speed and sizes (levels 1, 3, 5 against zlib -6)
+// are measured for information on a 12 MB part of the corpus.
+//
+//   bench_lz [--benchmark_...]
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <libdeflate.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <queue>
-#include <random>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "tests/unpack/LzStreamForTests.h"
+#include "tools/pack/LzEncoder.h"
 #include "unpack/LzDecoder.h"
 
 namespace {
 
-using namespace lztest;
+constexpr size_t kHeaderBytes = 38u << 20;
+constexpr size_t kCodeBytes = 10u << 20;
+constexpr size_t kEncodeSample = 12u << 20;
 
-std::vector<uint8_t> MakeText(size_t size) {
-  static const char* words[] = {"the ", "archive ", "module ", "extracts ", "entry ", "data ",
-                                "window ", "filter ", "of ", "and ", "to ", "a ", "in ",
-                                "decoder ", "block ", "table ", "length ", "distance ", "\n",
-                                "setup ", "folder ", "file ", "with ", "is ", "for "};
-  std::mt19937 rng(2026);
-  std::vector<uint8_t> out;
-  out.reserve(size + 32);
-  while (out.size() < size) {
-    uint32_t r = rng() % 1000;
-    if (r < 30) {
-      std::string n = std::to_string(rng() % 100000) + " ";
-      out.insert(out.end(), n.begin(), n.end());
-    } else {
-      const char* w = words[(r * r / 1000) % 25];
-      out.insert(out.end(), w, w + std::char_traits<char>::length(w));
-    }
-  }
-  out.resize(size);
-  return out;
+void AppendFile(const std::string& path, std::vector<uint8_t>& out, size_t limit) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return;
+  uint8_t buf[65536];
+  size_t n;
+  while (out.size() < limit && (n = std::fread(buf, 1, sizeof(buf), f)) > 0)
+    out.insert(out.end(), buf, buf + std::min(n, limit - out.size()));
+  std::fclose(f);
 }
 
-struct Token {
-  uint32_t length;  // 0: literal
-  uint32_t distance;
-  uint8_t literal;
+void AppendTree(const std::string& dir, std::vector<uint8_t>& out, size_t limit,
+                const char* suffix, int depth) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d)) names.push_back(e->d_name);
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  const size_t suffixLength = std::strlen(suffix);
+  for (const std::string& name : names) {
+    if (out.size() >= limit) return;
+    if (name == "." || name == "..") continue;
+    const std::string path = dir + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode) && depth < 8) {
+      AppendTree(path, out, limit, suffix, depth + 1);
+    } else if (S_ISREG(st.st_mode) && name.size() > suffixLength &&
+               name.compare(name.size() - suffixLength, suffixLength, suffix) == 0) {
+      AppendFile(path, out, limit);
+    }
+  }
+}
+
+struct Corpus {
+  std::vector<uint8_t> data;
+  std::vector<uint8_t> kiv;      // -m3, one entry
+  std::vector<uint8_t> zlib;     // level 6
+  std::vector<uint8_t> deflate;  // libdeflate level 6
 };
 
-std::vector<Token> Tokenize(const std::vector<uint8_t>& data) {
-  std::vector<Token> tokens;
-  std::vector<int64_t> head(1 << 16, -1);
-  size_t i = 0;
-  auto hash = [&](size_t p) {
-    return ((data[p] << 16 | data[p + 1] << 8 | data[p + 2]) * 2654435761u) >> 16;
-  };
-  while (i < data.size()) {
-    uint32_t best = 0, bestDistance = 0;
-    if (i + 3 < data.size()) {
-      uint32_t h = hash(i);
-      int64_t candidate = head[h];
-      head[h] = static_cast<int64_t>(i);
-      if (candidate >= 0 && i - candidate < 0x3F0000) {
-        uint32_t distance = static_cast<uint32_t>(i - candidate);
-        uint32_t n = 0;
-        while (i + n < data.size() && n < 255 && data[candidate + n] == data[i + n]) ++n;
-        uint32_t bonus = (distance >= 0x2000) + (distance >= 0x40000);
-        if (n >= 4 + bonus) {
-          best = n;
-          bestDistance = distance;
-        }
-      }
-    }
-    if (best) {
-      tokens.push_back({best, bestDistance, 0});
-      i += best;
-    } else {
-      tokens.push_back({0, 0, data[i]});
-      ++i;
-    }
-  }
-  return tokens;
+const Corpus& GetCorpus() {
+  static Corpus* corpus = nullptr;
+  if (corpus) return *corpus;
+  corpus = new Corpus;
+  std::vector<uint8_t>& data = corpus->data;
+  AppendTree("/usr/include", data, kHeaderBytes, ".h", 0);
+  const size_t codeLimit = data.size() + kCodeBytes;
+  AppendTree("/usr/lib/gcc/x86_64-w64-mingw32", data, codeLimit, ".dll", 0);
+  AppendTree("/usr/lib/gcc/i686-w64-mingw32", data, codeLimit, ".dll", 0);
+  AppendTree("/usr/lib/wine", data, codeLimit, ".dll", 0);
+  AppendTree("/usr/lib/x86_64-linux-gnu", data, codeLimit, ".so", 0);
+
+  LzEncodeOptions options;
+  options.level = 3;
+  LzEncoder encoder(options);
+  EncodeLzEntry(encoder, data.data(), data.size(), false, corpus->kiv);
+
+  uLongf zlibSize = compressBound(data.size());
+  corpus->zlib.resize(zlibSize);
+  compress2(corpus->zlib.data(), &zlibSize, data.data(), data.size(), 6);
+  corpus->zlib.resize(zlibSize);
+
+  libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+  corpus->deflate.resize(libdeflate_deflate_compress_bound(c, data.size()));
+  corpus->deflate.resize(
+      libdeflate_deflate_compress(c, data.data(), data.size(), corpus->deflate.data(),
+                                  corpus->deflate.size()));
+  libdeflate_free_compressor(c);
+  std::fprintf(stderr, "corpus %zu bytes; -m3 %zu (%.2f%%), zlib -6 %zu (%.2f%%), libdeflate -6 %zu\n",
+               data.size(), corpus->kiv.size(), 100.0 * corpus->kiv.size() / data.size(),
+               corpus->zlib.size(), 100.0 * corpus->zlib.size() / data.size(),
+               corpus->deflate.size());
+  return *corpus;
 }
 
-// Huffman code lengths of at most 15 bits (counts are flattened until they fit).
-std::vector<uint8_t> CodeLengths(std::vector<uint64_t> counts) {
-  size_t n = counts.size();
-  for (;;) {
-    std::vector<uint8_t> lengths(n, 0);
-    using Node = std::pair<uint64_t, int>;
-    std::priority_queue<Node, std::vector<Node>, std::greater<Node>> queue;
-    std::vector<int> parent(2 * n, -1);
-    int next = static_cast<int>(n);
-    for (size_t s = 0; s < n; ++s) {
-      if (counts[s]) queue.push({counts[s], static_cast<int>(s)});
-    }
-    if (queue.size() == 1) {
-      lengths[queue.top().second] = 1;
-      return lengths;
-    }
-    while (queue.size() > 1) {
-      Node a = queue.top();
-      queue.pop();
-      Node b = queue.top();
-      queue.pop();
-      parent[a.second] = next;
-      parent[b.second] = next;
-      queue.push({a.first + b.first, next++});
-    }
-    uint32_t longest = 0;
-    for (size_t s = 0; s < n; ++s) {
-      if (!counts[s]) continue;
-      uint32_t depth = 0;
-      for (int p = static_cast<int>(s); parent[p] >= 0; p = parent[p]) ++depth;
-      lengths[s] = static_cast<uint8_t>(depth);
-      longest = std::max(longest, depth);
-    }
-    if (longest <= 15) return lengths;
-    for (auto& c : counts) c = c ? (c >> 1) | 1 : 0;
-  }
-}
-
-std::vector<uint8_t> PackLz(const std::vector<uint8_t>& data) {
-  std::vector<Token> tokens = Tokenize(data);
-  std::vector<uint64_t> mainCounts(299, 0), distanceCounts(60, 0), lowCounts(17, 0);
-  mainCounts[256] = 1;
-  for (const Token& t : tokens) {
-    if (!t.length) {
-      ++mainCounts[t.literal];
-      continue;
-    }
-    uint32_t bonus = (t.distance >= 0x2000) + (t.distance >= 0x40000);
-    uint32_t coded = t.length - bonus - 3, slot = 27;
-    while (kLengthBase[slot] > coded) --slot;
-    ++mainCounts[271 + slot];
-    uint32_t v = t.distance - 1, d = 59;
-    while (kDistanceBase[d] > v) --d;
-    ++distanceCounts[d];
-    if (d > 9) ++lowCounts[(v - kDistanceBase[d]) & 15];
-  }
-  LzCodeLengths lengths;
-  lengths.main = CodeLengths(mainCounts);
-  lengths.distance = CodeLengths(distanceCounts);
-  lengths.low = CodeLengths(lowCounts);
-  lengths.repeat.assign(28, 0);
-  LzStreamWriter s;
-  s.BlockHeader(lengths);
-  for (const Token& t : tokens) {
-    if (t.length) {
-      s.Match(t.length, t.distance);
-    } else {
-      s.Literal(t.literal);
-    }
-  }
-  s.EndEntry(true);
-  if (s.failed || s.expected != data) return {};
-  return s.Packed();
-}
-
-class CountingIo : public UnpackIo {
+// Packed bytes from memory, unpacked bytes into a buffer.
+class BufferIo : public UnpackIo {
  public:
   int32_t ReadPackedData(uint8_t* buffer, int32_t count) override {
-    size_t n = std::min(static_cast<size_t>(count), packed->size() - pos);
-    std::memcpy(buffer, packed->data() + pos, n);
-    pos += n;
-    return static_cast<int32_t>(n);
+    const size_t n = std::min<size_t>(size_t(count), packed->size() - readPos);
+    std::memcpy(buffer, packed->data() + readPos, n);
+    readPos += n;
+    return int32_t(n);
   }
   void WriteUnpackedData(const uint8_t* data, size_t size) override {
-    written += size;
-    if (size) last = data[size - 1];
+    const size_t n = std::min(size, output.size() - written);
+    std::memcpy(output.data() + written, data, n);
+    written += n;
   }
   const std::vector<uint8_t>* packed = nullptr;
-  size_t pos = 0;
+  size_t readPos = 0;
+  std::vector<uint8_t> output;
   size_t written = 0;
-  uint8_t last = 0;
 };
 
-struct Inputs {
-  std::vector<uint8_t> data = MakeText(16 << 20);
-  std::vector<uint8_t> lz = PackLz(data);
-  std::vector<uint8_t> zlib;
-  Inputs() {
-    uLongf size = compressBound(data.size());
-    zlib.resize(size);
-    compress2(zlib.data(), &size, data.data(), data.size(), 6);
-    zlib.resize(size);
-  }
-};
-
-const Inputs& GetInputs() {
-  static Inputs inputs;
-  return inputs;
-}
-
-void BM_LzDecode(benchmark::State& state) {
-  const Inputs& in = GetInputs();
-  if (in.lz.empty()) {
-    state.SkipWithError("stream not built");
-    return;
-  }
-  CountingIo io;
-  io.packed = &in.lz;
+void BM_DecodeKivM3(benchmark::State& state) {
+  const Corpus& corpus = GetCorpus();
+  BufferIo io;
+  io.packed = &corpus.kiv;
+  io.output.resize(corpus.data.size());
   LzDecoder decoder(&io);
   decoder.AttachWindow(nullptr);
   for (auto _ : state) {
-    io.pos = 0;
+    io.readPos = 0;
     io.written = 0;
-    decoder.unpackedTarget = static_cast<int64_t>(in.data.size());
+    decoder.unpackedTarget = int64_t(corpus.data.size());
     decoder.Unpack(29, false);
-    if (io.written != in.data.size()) state.SkipWithError("short output");
-    benchmark::DoNotOptimize(io.last);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.data.size()));
-  state.counters["ratio"] = static_cast<double>(in.lz.size()) / in.data.size();
+  if (io.written != corpus.data.size() ||
+      std::memcmp(io.output.data(), corpus.data.data(), corpus.data.size()) != 0)
+    state.SkipWithError("decoded data differs");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(corpus.data.size()));
 }
+BENCHMARK(BM_DecodeKivM3)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-void BM_ZlibInflate(benchmark::State& state) {
-  const Inputs& in = GetInputs();
-  std::vector<uint8_t> out(in.data.size());
+void BM_InflateZlib(benchmark::State& state) {
+  const Corpus& corpus = GetCorpus();
+  std::vector<uint8_t> out(corpus.data.size());
   for (auto _ : state) {
     uLongf size = out.size();
-    uncompress(out.data(), &size, in.zlib.data(), in.zlib.size());
+    uncompress(out.data(), &size, corpus.zlib.data(), corpus.zlib.size());
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.data.size()));
-  state.counters["ratio"] = static_cast<double>(in.zlib.size()) / in.data.size();
+  if (out != corpus.data) state.SkipWithError("inflated data differs");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(corpus.data.size()));
 }
+BENCHMARK(BM_InflateZlib)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-BENCHMARK(BM_LzDecode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
+void BM_DecodeLibdeflate(benchmark::State& state) {
+  const Corpus& corpus = GetCorpus();
+  std::vector<uint8_t> out(corpus.data.size());
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  for (auto _ : state) {
+    libdeflate_deflate_decompress(d, corpus.deflate.data(), corpus.deflate.size(), out.data(),
+                                  out.size(), nullptr);
+    benchmark::DoNotOptimize(out.data());
+  }
+  libdeflate_free_decompressor(d);
+  if (out != corpus.data) state.SkipWithError("decompressed data differs");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(corpus.data.size()));
+}
+BENCHMARK(BM_DecodeLibdeflate)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_EncodeKiv(benchmark::State& state) {
+  const Corpus& corpus = GetCorpus();
+  const size_t n = std::min(kEncodeSample, corpus.data.size());
+  LzEncodeOptions options;
+  options.level = int(state.range(0));
+  LzEncoder encoder(options);
+  std::vector<uint8_t> packed;
+  for (auto _ : state) {
+    packed.clear();
+    EncodeLzEntry(encoder, corpus.data.data(), n, false, packed);
+  }
+  state.counters["ratio%"] = 100.0 * double(packed.size()) / double(n);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+BENCHMARK(BM_EncodeKiv)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_EncodeZlib6(benchmark::State& state) {
+  const Corpus& corpus = GetCorpus();
+  const size_t n = std::min(kEncodeSample, corpus.data.size());
+  std::vector<uint8_t> packed(compressBound(n));
+  uLongf size = 0;
+  for (auto _ : state) {
+    size = packed.size();
+    compress2(packed.data(), &size, corpus.data.data(), n, 6);
+  }
+  state.counters["ratio%"] = 100.0 * double(size) / double(n);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+BENCHMARK(BM_EncodeZlib6)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

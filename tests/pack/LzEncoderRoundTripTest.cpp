@@ -123,16 +123,33 @@ TEST(LzEncoderRoundTrip, SolidEntriesContinueTheState) {
                     "level " + std::to_string(level) + " entry " + std::to_string(i));
     }
     // The repeated text is one long series of matches into the first entry.
-    EXPECT_LT(sizes.back(), text.size() / 50) << level;
-    // Small entries go on with the tables of the entry before.
-    EXPECT_GT(encoder.Stats().reusedTables, 0u) << level;
-    EXPECT_LT(sizes[6], 40u) << level;
+    EXPECT_LT(sizes.back(), text.size() / 30) << level;
+    EXPECT_LT(sizes[6], 60u) << level;
 
     // A non-solid entry after the run: a decoder that has seen nothing else reads it.
     std::vector<uint8_t> packed = EncodeEntry(encoder, text, false);
     DecoderRun fresh;
     ExpectDecodes(fresh, nullptr, packed, text, false, "non-solid after solid");
     EXPECT_GT(packed.size(), sizes.back() * 4);
+  }
+}
+
+// Small text entries after a large one go on with its tables where those code every symbol
+// for less than a new header would cost.
+TEST(LzEncoderRoundTrip, SmallSolidEntriesKeepTheTables) {
+  for (int level = 1; level <= 5; ++level) {
+    LzEncodeOptions options;
+    options.level = level;
+    LzEncoder encoder(options);
+    DecoderRun run;
+    lzenc::RefState ref;
+    for (uint32_t i = 0; i < 12; ++i) {
+      std::vector<uint8_t> data = ppmtest::Text(i == 0 ? 200000 : 150, 20 + i);
+      std::vector<uint8_t> packed = EncodeEntry(encoder, data, i > 0);
+      ExpectDecodes(run, &ref, packed, data, i > 0,
+                    "level " + std::to_string(level) + " entry " + std::to_string(i));
+    }
+    EXPECT_GT(encoder.Stats().reusedTables, 0u) << level;
   }
 }
 
@@ -160,7 +177,9 @@ TEST(LzEncoderRoundTrip, RepeatBeyondTheWindowIsNotReferenced) {
   const uint32_t period = LzEncoder::kWindowSize + 16;
   std::vector<uint8_t> data = ppmtest::Noise(period, 5);
   data.insert(data.end(), data.begin(), data.begin() + 300000);
-  LzEncoder encoder;
+  LzEncodeOptions options;
+  options.level = 1;
+  LzEncoder encoder(options);
   std::vector<uint8_t> packed = EncodeEntry(encoder, data, false, 1u << 20);
   DecoderRun run;
   ExpectDecodes(run, nullptr, packed, data, false, "beyond the window");

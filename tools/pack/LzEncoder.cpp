@@ -27,14 +27,15 @@ struct LevelSettings {
   uint32_t hashBits;
   bool shortPairs;
   uint32_t blockTokens;
+  uint32_t goodLength;  // once a match this long is found, the chain is searched 4x less deep
 };
 
 constexpr LevelSettings kLevels[5] = {
-    {4, 0, 24, 16, 16, false, 0x10000},
-    {12, 1, 48, 48, 17, true, 0x10000},
-    {32, 1, 128, 260, 18, true, 0x20000},
-    {128, 2, 200, 260, 19, true, 0x20000},
-    {512, 4, 260, 260, 20, true, 0x20000},
+    {4, 0, 24, 16, 16, false, 0x10000, 8},
+    {8, 1, 32, 48, 17, true, 0x10000, 8},
+    {24, 1, 96, 260, 18, true, 0x20000, 16},
+    {64, 2, 160, 260, 19, true, 0x20000, 32},
+    {160, 2, 258, 260, 20, true, 0x20000, 64},
 };
 
 inline uint32_t HighBit(uint32_t v) {  // v > 0
@@ -210,6 +211,7 @@ LzEncoder::LzEncoder(const LzEncodeOptions& opts) : options(opts) {
   if (options.level > 5) options.level = 5;
   const LevelSettings& s = kLevels[options.level - 1];
   chainDepth = s.chainDepth;
+  goodLength = s.goodLength;
   lazySteps = s.lazySteps;
   niceLength = s.niceLength;
   insertLimit = s.insertLimit;
@@ -390,7 +392,7 @@ int32_t LzEncoder::MatchCost(uint32_t length, uint32_t distance) const {
   return static_cast<int32_t>(cost * 16);
 }
 
-LzEncoder::Candidate LzEncoder::FindBest(size_t index, uint32_t maxLength) {
+LzEncoder::Candidate LzEncoder::FindBest(size_t index, uint32_t maxLength, uint32_t depthLimit) {
   Candidate best;
   const uint8_t* p = history.get() + index;
   const uint64_t spos = historyBase + index;
@@ -429,7 +431,9 @@ LzEncoder::Candidate LzEncoder::FindBest(size_t index, uint32_t maxLength) {
     uint32_t cand = matchFinder.Head(p);
     uint32_t previousD = 0;
     const uint32_t pos32 = static_cast<uint32_t>(spos);
-    for (uint32_t depth = chainDepth; depth > 0; --depth) {
+    uint32_t depth = depthLimit;
+    if (bestLen >= goodLength && depth > chainDepth / 4) depth = chainDepth / 4 + 1;
+    for (; depth > 0; --depth) {
       const uint32_t d = pos32 - cand;
       if (d <= previousD || d > maxDist) break;
       previousD = d;
@@ -444,6 +448,7 @@ LzEncoder::Candidate LzEncoder::FindBest(size_t index, uint32_t maxLength) {
             consider(len, d);
           bestLen = len;
           if (len >= niceLength || len >= limit) break;
+          if (len >= goodLength && depth > chainDepth / 4) depth = chainDepth / 4 + 1;
         }
       }
       cand = matchFinder.Link(cand);
@@ -568,7 +573,7 @@ void LzEncoder::Tokenize(bool final) {
       return static_cast<uint32_t>(std::min<uint64_t>(room, kMaxLongMatch));
     };
 
-    Candidate c = FindBest(pos, maxLengthAt(pos));
+    Candidate c = FindBest(pos, maxLengthAt(pos), chainDepth);
     InsertUpTo(pos + 1);
     if (c.gain <= 0) {
       EmitLiteral(history[pos]);
@@ -578,7 +583,9 @@ void LzEncoder::Tokenize(bool final) {
       for (uint32_t step = 0; step < lazySteps && c.length < niceLength; ++step) {
         const size_t next = pos + 1;
         if (next >= limit || historyBase + next >= boundary) break;
-        const Candidate n = FindBest(next, maxLengthAt(next));
+        // A good match already in hand: look less deep for a better one.
+        const Candidate n =
+            FindBest(next, maxLengthAt(next), c.length >= goodLength ? chainDepth / 4 + 1 : chainDepth);
         InsertUpTo(next + 1);
         if (n.gain <= c.gain) break;
         EmitLiteral(history[pos]);

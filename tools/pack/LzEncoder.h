@@ -105,7 +105,7 @@ class LzEncoder {
   void TakeRaw(const uint8_t* data, size_t size, bool final);
   void FilterSegment(const uint8_t* data, uint32_t size);
   void Tokenize(bool final);
-  Candidate FindBest(size_t index, uint32_t maxLength);
+  Candidate FindBest(size_t index, uint32_t maxLength, uint32_t depthLimit);
   void InsertUpTo(size_t index);
   void EmitLiteral(uint8_t byte);
   void EmitMatch(uint32_t length, uint32_t distance);
@@ -124,6 +124,7 @@ class LzEncoder {
   LzEncodeStats stats;
   // Level settings.
   uint32_t chainDepth = 32;
+  uint32_t goodLength = 16;
   uint32_t lazySteps = 1;
   uint32_t niceLength = 128;
   uint32_t insertLimit = 260;  // positions inside a longer match are not hashed
