@@ -92,7 +92,9 @@ TEST(PpmRoundTrip, KindsOrdersAndPools) {
       EXPECT_EQ(encoder.Model().restartCount, decoder.Model().restartCount);
       EXPECT_EQ(PpmEncoder::RepresentableOrder(order), decoder.Model().maxOrder);
       totalRestarts += decoder.Model().restartCount;
-      if (kind.make == MakeNoise) EXPECT_GT(decoder.Model().restartCount, 0u);
+      if (kind.make == MakeNoise) {
+        EXPECT_GT(decoder.Model().restartCount, 0u);
+      }
     }
   }
   EXPECT_GT(totalRestarts, 40u);
@@ -144,6 +146,7 @@ TEST(PpmRoundTrip, MatchesForLongRepeats) {
   std::vector<uint8_t> data = ppmtest::SourceCode(400000);
   std::vector<uint8_t> repeat(data.begin() + 1000, data.begin() + 30000);
   data.insert(data.end(), repeat.begin(), repeat.end());  // a far repeat of 29000 bytes
+  size_t literalsOnly = 0;
   for (uint32_t minMatch : {0u, 32u, 100u, 287u}) {
     SCOPED_TRACE(minMatch);
     PpmEncodeOptions options;
@@ -160,9 +163,10 @@ TEST(PpmRoundTrip, MatchesForLongRepeats) {
     std::vector<uint8_t> out;
     ASSERT_TRUE(DecodeEntry(decoder, in, escape, data.size(), out));
     EXPECT_TRUE(out == data);
-    static size_t literalsOnly = 0;
     if (minMatch == 0) literalsOnly = packed.size();
-    if (minMatch == 32) EXPECT_LT(packed.size(), literalsOnly);
+    if (minMatch == 32) {
+      EXPECT_LT(packed.size(), literalsOnly);
+    }
   }
   // keepSmaller picks literals when matches do not pay.
   std::vector<uint8_t> noise = ppmtest::Noise(100000);
