@@ -1,6 +1,7 @@
 #include "tools/pack/EntryEncoder.h"
 
 #include "app/ErrorReport.h"
+#include "tools/pack/LzEntryEncoder.h"
 
 namespace {
 // The range coder's output is handed on once this much has gathered.
@@ -71,5 +72,10 @@ std::unique_ptr<EntryEncoder> MakeEntryEncoder(const EncoderSettings& settings) 
         new PpmEntryEncoder(options, static_cast<uint8_t>(0x30 + level)));
   }
   if (settings.level == 0) return std::unique_ptr<EntryEncoder>(new StoredEncoder());
-  return nullptr;  // the LZ encoder is not part of this build yet
+  if (settings.level >= 1 && settings.level <= 5) {
+    LzEncodeOptions options;
+    options.level = settings.level;
+    return std::unique_ptr<EntryEncoder>(new LzEntryEncoder(options));
+  }
+  return nullptr;
 }
