@@ -13,7 +13,6 @@ int RunAddCommand(const ToolOptions& options, TerminalHooks&) {
   const char* missing = nullptr;
   if (!options.filters.empty()) missing = "--filter";
   else if (!options.volumeSize.empty()) missing = "-v (volumes)";
-  else if (!options.headerPassword.empty() || options.passwordGiven) missing = "encryption (-p, -hp)";
   else if (!options.aclFiles.empty() || !options.streamFiles.empty()) missing = "--acl and --stream";
   if (missing != nullptr) {
     fprintf(stderr, "kiv: %s is not available for adding in this build\n", missing);
@@ -33,5 +32,11 @@ int RunAddCommand(const ToolOptions& options, TerminalHooks&) {
   settings.encoder.ppm = options.ppm;
   settings.encoder.ppmOrder = options.ppmOrder;
   settings.encoder.ppmMemoryMb = options.ppmMemoryMb;
+  if (options.passwordGiven && options.password.empty()) {
+    fprintf(stderr, "kiv: an empty password encrypts nothing\n");
+    return kExitUsage;
+  }
+  settings.password = options.passwordGiven ? options.password : std::string();
+  settings.encryptHeaders = !options.headerPassword.empty();
   return BuildArchive(settings);
 }

@@ -10,7 +10,9 @@
 #include "platform/FileSystem.h"
 #include "platform/RunHooks.h"
 #include "tools/pack/ArchiveWriter.h"
+#include "tools/pack/EntryCipher.h"
 #include "tools/pack/HostFiles.h"
+#include "tools/pack/RandomSource.h"
 #include "tools/pack/SourceList.h"
 
 namespace {
@@ -18,6 +20,10 @@ namespace {
 constexpr size_t kReadPiece = 1u << 20;
 // A comment is an installer's script: anything larger is a mistake.
 constexpr uint64_t kLargestComment = 16u << 20;
+// Keys are derived only for entries of unpack version 29 and above: encrypted stored
+// entries say 29 too.
+constexpr uint8_t kFirstKeyedVersion = 29;
+constexpr uint8_t kKeepHashInputVersion = 36;
 
 void Fail(const std::string& text, int32_t code) {
   LogError(("kiv: " + text).c_str());
@@ -115,6 +121,11 @@ bool Builder::Run(const SourceList& sources) {
       return false;
     }
   }
+  const bool encrypting = !settings.password.empty();
+  if (encrypting && settings.encryptHeaders && !writer.EncryptHeaders(settings.password.c_str())) {
+    Fail("no random salt could be had for the headers", ExitFatal);
+    return false;
+  }
   writer.Begin(solidArchive);
   if (!settings.commentFile.empty()) {
     std::vector<uint8_t> text;
@@ -181,13 +192,31 @@ bool Builder::WriteFileEntry(const SourceItem& item, bool stored, bool solid,
   e.solid = solid;
   e.unpackedSize = item.size;
   e.packedSize = stored ? item.size : 0;
+  const bool encrypting = !settings.password.empty();
+  if (encrypting) {
+    e.encrypted = e.salted = true;
+    if (e.unpackVersion < kFirstKeyedVersion) e.unpackVersion = kFirstKeyedVersion;
+    if (!FillRandom(e.salt, sizeof e.salt)) {
+      Fail("no random salt could be had for " + item.hostName, ExitFatal);
+      return false;
+    }
+  }
   const uint64_t headerPos = out.Tell();
   const std::vector<uint8_t> first = ArchiveWriter::EntryHeaderBytes(e);
   if (first.empty() || !writer.WriteEntryHeader(e)) {
     Fail(item.hostName + ": the name cannot be stored", ExitFatal);
     return false;
   }
-  FileSink sink(out);
+  FileSink fileSink(out);
+  // With a password the packed bytes pass through the entry's cipher on their way out.
+  std::unique_ptr<PackCipher> cipher;
+  std::unique_ptr<EncryptingSink> cipherSink;
+  if (encrypting) {
+    cipher.reset(new PackCipher(settings.password.c_str(), e.salt,
+                                e.unpackVersion >= kKeepHashInputVersion));
+    cipherSink.reset(new EncryptingSink(*cipher, fileSink));
+  }
+  PackedSink& sink = encrypting ? static_cast<PackedSink&>(*cipherSink) : fileSink;
   if (!coder.BeginEntry(item.size, solid, sink)) OutOfMemory();
   uint32_t crc = 0xFFFFFFFFu;
   uint64_t left = item.size;  // a file that grew meanwhile is taken as it was found
@@ -203,11 +232,11 @@ bool Builder::WriteFileEntry(const SourceItem& item, bool stored, bool solid,
     Progress(static_cast<uint64_t>(n));
   }
   coder.FinishEntry(sink);
+  if (cipherSink) cipherSink->Finish();
   source.Close();
 
-  const uint64_t endPos = out.Tell();
   e.unpackedSize = read;
-  e.packedSize = sink.written;
+  e.packedSize = fileSink.written;
   e.dataCrc = ~crc;
   const std::vector<uint8_t> final = ArchiveWriter::EntryHeaderBytes(e);
   if (final.size() != first.size()) {
@@ -216,9 +245,10 @@ bool Builder::WriteFileEntry(const SourceItem& item, bool stored, bool solid,
     Fail(item.hostName + ": the file changed its size while it was read", ExitFatal);
     return false;
   }
-  out.Seek(static_cast<int64_t>(headerPos), SeekBegin);
-  out.Write(final.data(), final.size());
-  out.Seek(static_cast<int64_t>(endPos), SeekBegin);
+  if (!writer.RewriteEntryHeader(headerPos, e)) {
+    Fail("cannot rewrite the header of " + item.hostName, ExitFatal);
+    return false;
+  }
   *packedOut = e.packedSize;
   *unpackedOut = read;
   return true;

@@ -17,6 +17,10 @@ struct BuildSettings {
   std::string commentFile;           // empty: none
   bool solid = false;                // honoured by encoders that can continue (PPM)
   EncoderSettings encoder;
+  // Non-empty: every file's data is enciphered with its own random salt; with
+  // encryptHeaders every header after the main block too. Never written anywhere.
+  std::string password;
+  bool encryptHeaders = false;
 };
 
 // Writes the archive and returns the run's exit code (the merged code of Run(); messages have

@@ -1,9 +1,12 @@
 #include "tools/pack/ArchiveWriter.h"
 
 #include <cstring>
+#include "crypt/Aes128.h"
 #include "crypt/Crc32.h"
+#include "crypt/KeyDerivation.h"
 #include "platform/CodePage.h"
 #include "platform/Dbcs.h"
+#include "tools/pack/RandomSource.h"
 
 namespace {
 
@@ -15,6 +18,11 @@ constexpr uint8_t kEntryType = 0x74;
 constexpr uint8_t kServiceType = 0x7A;
 constexpr uint8_t kEndType = 0x7B;
 constexpr uint16_t kSolidArchive = 0x0008;
+constexpr uint16_t kEncryptedHeaders = 0x0080;
+constexpr uint16_t kEncrypted = 0x0004;
+constexpr uint16_t kSalted = 0x0400;
+// Headers of archives without an encryption version use the older SHA-1 variant.
+constexpr bool kHeaderKeepHashInput = false;
 constexpr uint16_t kSolidEntry = 0x0010;
 constexpr uint16_t kDirectoryBits = 0x00E0;
 constexpr uint16_t kWideSizes = 0x0100;
@@ -219,6 +227,8 @@ std::vector<uint8_t> ArchiveWriter::EntryHeaderBytes(const ArchiveEntry& entry) 
   }
   if (entry.directory) flags |= kDirectoryBits;
   if (entry.solid) flags |= kSolidEntry;
+  if (entry.encrypted) flags |= kEncrypted;
+  if (entry.encrypted && entry.salted) flags |= kSalted;
   const bool wideSizes = entry.wideSizes || entry.packedSize > 0xFFFFFFFFull ||
                          entry.unpackedSize >= 0xFFFFFFFFull;
   if (wideSizes) flags |= kWideSizes;
@@ -234,6 +244,7 @@ std::vector<uint8_t> ArchiveWriter::EntryHeaderBytes(const ArchiveEntry& entry) 
     Put32(header, static_cast<uint32_t>(entry.unpackedSize >> 32));
   }
   header.insert(header.end(), name.begin(), name.end());
+  if ((flags & kSalted) != 0) header.insert(header.end(), entry.salt, entry.salt + sizeof entry.salt);
   header.insert(header.end(), times.begin(), times.end());
   SetFlags(header, flags);
   if (!Seal(header)) return none;
@@ -249,7 +260,8 @@ bool ArchiveWriter::WriteModule(const void* image, size_t size) {
 bool ArchiveWriter::Begin(bool solid) {
   if (stage != StageModule) return false;
   out.Write(kMarkerBytes, sizeof kMarkerBytes);
-  ByteVector main = StartHeader(kMainType, solid ? kSolidArchive : 0);
+  ByteVector main = StartHeader(
+      kMainType, static_cast<uint16_t>((solid ? kSolidArchive : 0) | (headersEncrypted ? kEncryptedHeaders : 0)));
   Put16(main, 0);  // reservedHigh
   Put32(main, 0);  // reservedLow
   Seal(main);
@@ -266,7 +278,8 @@ bool ArchiveWriter::WriteComment(const void* text, size_t size, bool wide) {
                  sizeof kName - 1, wide ? 1 : 0);
   header.insert(header.end(), kName, kName + sizeof kName - 1);
   Seal(header);
-  out.Write(header.data(), header.size());
+  const ByteVector onDisk = HeaderOnDisk(header);
+  out.Write(onDisk.data(), onDisk.size());
   out.Write(text, size);
   return true;
 }
@@ -275,7 +288,8 @@ bool ArchiveWriter::WriteEntryHeader(const ArchiveEntry& entry) {
   if (stage != StageMain && stage != StageEntries) return false;
   const ByteVector header = EntryHeaderBytes(entry);
   if (header.empty()) return false;
-  out.Write(header.data(), header.size());
+  const ByteVector onDisk = HeaderOnDisk(header);
+  out.Write(onDisk.data(), onDisk.size());
   stage = StageEntries;
   return true;
 }
@@ -287,16 +301,51 @@ bool ArchiveWriter::RewriteEntryHeader(uint64_t position, const ArchiveEntry& en
   const uint64_t here = out.Tell();
   // The old header's length is in its headSize field.
   uint8_t head[7];
-  out.Seek(static_cast<int64_t>(position), SeekBegin);
-  const bool sameLength = out.Read(head, sizeof head) == static_cast<int64_t>(sizeof head) &&
-                          head[2] == kEntryType &&
+  const bool sameLength = ReadCommonHead(position, head) && head[2] == kEntryType &&
                           static_cast<size_t>(head[5] | (head[6] << 8)) == header.size();
   if (sameLength) {
+    const ByteVector onDisk = HeaderOnDisk(header);
     out.Seek(static_cast<int64_t>(position), SeekBegin);
-    out.Write(header.data(), header.size());
+    out.Write(onDisk.data(), onDisk.size());
   }
   out.Seek(static_cast<int64_t>(here), SeekBegin);
   return sameLength;
+}
+
+bool ArchiveWriter::ReadCommonHead(uint64_t position, uint8_t head[7]) {
+  out.Seek(static_cast<int64_t>(position), SeekBegin);
+  if (!headersEncrypted) return out.Read(head, 7) == 7;
+  uint8_t unit[8 + 16];
+  if (out.Read(unit, sizeof unit) != static_cast<int64_t>(sizeof unit)) return false;
+  Aes128 aes;
+  AesInitDecrypt(aes, headerKey, headerIv);
+  AesDecryptCbc(aes, unit + 8, 16);
+  std::memcpy(head, unit + 8, 7);
+  SecureWipe(&aes, sizeof aes);
+  return std::memcmp(unit, headerSalt, sizeof headerSalt) == 0;
+}
+
+bool ArchiveWriter::EncryptHeaders(const char* password) {
+  if (stage != StageModule || password == nullptr || password[0] == 0) return false;
+  if (!FillRandom(headerSalt, sizeof headerSalt)) return false;
+  // One salt for the archive: readers derive the key once and take it from their cache for
+  // every later header.
+  ComputeDerivedKey(password, headerSalt, kHeaderKeepHashInput, headerKey, headerIv);
+  headersEncrypted = true;
+  return true;
+}
+
+std::vector<uint8_t> ArchiveWriter::HeaderOnDisk(const std::vector<uint8_t>& header) const {
+  if (!headersEncrypted) return header;
+  AesEncryptor aes;
+  AesInitEncrypt(aes, headerKey, headerIv);
+  ByteVector out(headerSalt, headerSalt + sizeof headerSalt);
+  ByteVector units = header;
+  units.resize((header.size() + 15) / 16 * 16, 0);
+  AesEncryptCbc(aes, units.data(), units.size());
+  out.insert(out.end(), units.begin(), units.end());
+  SecureWipe(&aes, sizeof aes);
+  return out;
 }
 
 void ArchiveWriter::WriteData(const void* data, size_t size) { out.Write(data, size); }
@@ -320,7 +369,8 @@ bool ArchiveWriter::End() {
   if (stage != StageMain && stage != StageEntries) return false;
   ByteVector end = StartHeader(kEndType, 0);
   Seal(end);
-  out.Write(end.data(), end.size());
+  const ByteVector onDisk = HeaderOnDisk(end);
+  out.Write(onDisk.data(), onDisk.size());
   stage = StageEnded;
   return true;
 }

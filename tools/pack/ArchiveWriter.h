@@ -19,7 +19,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
+#include "crypt/SecureWipe.h"
 #include "platform/DiskFile.h"
 #include "platform/TimeStamp.h"
 #include "platform/Types.h"
@@ -51,6 +53,12 @@ struct ArchiveEntry {
   // Write the extended times: sub-second parts and odd seconds of the modification time,
   // creation and access times. Written only when one of them carries something.
   bool extendedTimes = true;
+  // The packed data is enciphered (flag Encrypted); with salted, the key was derived with
+  // this salt, which the header carries (flag Salted). The writer does not encipher data
+  // itself: the caller hands it enciphered bytes (tools/pack/EntryCipher.h).
+  bool encrypted = false;
+  bool salted = false;
+  uint8_t salt[8] = {};
 };
 
 class ArchiveWriter {
@@ -60,6 +68,11 @@ class ArchiveWriter {
   // Writes the module image (a self-extractor) before the archive. False when the archive has
   // begun or the image is larger than kLargestModule.
   bool WriteModule(const void* image, size_t size);
+  // Enciphers every header after the main block with the key of `password` and one random
+  // salt of the archive, which is written before each header (EncryptedHeaders in the main
+  // block). Only before Begin. False when no random salt could be had or the password is
+  // empty. The password itself is never written.
+  bool EncryptHeaders(const char* password);
   // Writes the marker and the main block (SolidArchive when solid).
   bool Begin(bool solid = false);
   // Writes a stored comment as a "CMT" service block (wide: the text is UTF-16LE). Only
@@ -70,7 +83,8 @@ class ArchiveWriter {
   // For data whose packed size, CRC or unpacked size is known only after packing: the file
   // position of the header about to be written (call before WriteEntryHeader), and a rewrite
   // of that header in place, which must come out exactly as long as the first one (set
-  // wideSizes in both when a size may reach 4 GiB). The file position is restored.
+  // wideSizes in both when a size may reach 4 GiB). The file position is restored. With
+  // encrypted headers the header is enciphered again with the same salt.
   uint64_t Position() { return out.Tell(); }
   bool RewriteEntryHeader(uint64_t position, const ArchiveEntry& entry);
   void WriteData(const void* data, size_t size);
@@ -88,6 +102,18 @@ class ArchiveWriter {
 
  private:
   enum Stage { StageModule, StageMain, StageEntries, StageEnded };
+  // A header as it goes to the file: as it is, or salt and enciphered units.
+  std::vector<uint8_t> HeaderOnDisk(const std::vector<uint8_t>& header) const;
+  // The plain form of the header at `position` (its first 16 bytes are enough for the
+  // common head).
+  bool ReadCommonHead(uint64_t position, uint8_t head[7]);
+
   DiskFile& out;
   Stage stage = StageModule;
+  bool headersEncrypted = false;
+  uint8_t headerSalt[8] = {};
+  uint8_t headerKey[16] = {};
+  uint8_t headerIv[16] = {};
+  SecretRegion keyRegion{headerKey, sizeof headerKey};
+  SecretRegion ivRegion{headerIv, sizeof headerIv};
 };
