@@ -6,8 +6,12 @@
 bool PpmMatchFinder::Reset(const uint8_t* bytes, size_t count) {
   data = bytes;
   size = count;
+  // The ring need not be longer than the data.
+  size_t ring = 1024;
+  while (ring < count && ring < kWindow) ring <<= 1;
+  chainMask = ring - 1;
   head.assign(size_t(1) << kHashBits, 0);
-  chain.assign(kWindow, 0);
+  chain.assign(ring, 0);
   return true;
 }
 
@@ -20,7 +24,7 @@ uint32_t PpmMatchFinder::Hash(size_t pos) const {
 void PpmMatchFinder::Insert(size_t pos) {
   if (pos + 8 > size) return;
   uint32_t h = Hash(pos);
-  chain[pos & (kWindow - 1)] = head[h];
+  chain[pos & chainMask] = head[h];
   head[h] = uint32_t(pos + 1);
 }
 
@@ -48,10 +52,10 @@ uint32_t PpmMatchFinder::Find(size_t pos, uint32_t minLength, uint32_t maxLength
       if (n > best) {
         best = n;
         distance = uint32_t(pos - from);
-        if (n >= kGoodLength) break;
+        if (n == maxLength || n >= kGoodLength) break;
       }
     }
-    uint32_t previous = chain[from & (kWindow - 1)];
+    uint32_t previous = chain[from & chainMask];
     if (previous == 0 || previous - 1 >= from) break;  // older than the ring keeps
     candidate = previous;
   }

@@ -26,5 +26,6 @@ class PpmMatchFinder {
   const uint8_t* data = nullptr;
   size_t size = 0;
   std::vector<uint32_t> head;   // position + 1 of the newest entry per hash, 0 for none
-  std::vector<uint32_t> chain;  // by position modulo the window: position + 1 of the previous
+  std::vector<uint32_t> chain;  // by position modulo the ring: position + 1 of the previous
+  size_t chainMask = 0;
 };
