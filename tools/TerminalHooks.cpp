@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/RunState.h"
 #include "tools/Terminal.h"
@@ -20,6 +21,18 @@ void CopyText(char* out, size_t capacity, const char* text) {
   if (n >= capacity) n = capacity - 1;
   memcpy(out, text, n);
   out[n] = 0;
+}
+
+// A target path as the user's system writes it (the extractor builds them with "\").
+// UTF-8 has no trail byte equal to "\", so every one is a separator.
+std::string HostPathText(const char* name) {
+  std::string text(name);
+#ifndef _WIN32
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+#endif
+  return text;
 }
 
 }  // namespace
@@ -74,7 +87,8 @@ ReplaceAnswer TerminalHooks::UiAskReplace(char* name, uint32_t newDosTime, bool 
   if (run.overwriteAll) return 'Y';
   if (run.skipExisting) return 'N';
   if (!HaveTerminal()) {
-    fprintf(stderr, "kiv: %s exists and there is no terminal to ask; use -y to replace or -n to keep existing files\n", name);
+    fprintf(stderr, "kiv: %s exists and there is no terminal to ask; use -y to replace or -n to keep existing files\n",
+            HostPathText(name).c_str());
     run.stopState = StopCancelled;
     return 'C';
   }
@@ -82,7 +96,8 @@ ReplaceAnswer TerminalHooks::UiAskReplace(char* name, uint32_t newDosTime, bool 
   char line[kPathCapacity];
   for (;;) {
     char prompt[kPathCapacity + 128];
-    snprintf(prompt, sizeof prompt, "%s already exists. Replace? [y]es, [n]o, [A]ll, n[e]ver, [r]ename, [q]uit: ", name);
+    snprintf(prompt, sizeof prompt, "%s already exists. Replace? [y]es, [n]o, [A]ll, n[e]ver, [r]ename, [q]uit: ",
+             HostPathText(name).c_str());
     if (!ReadTerminalLine(prompt, line, sizeof line, true)) {
       run.stopState = StopCancelled;
       return 'C';
