@@ -1,7 +1,10 @@
 // The process entry of the self-extracting module.
 #include <windows.h>
 
+#include "app/ErrorReport.h"
 #include "app/SfxState.h"
+#include "app/module/InstallRun.h"
+#include "app/module/ModuleHooks.h"
 #include "app/module/Startup.h"
 #include "app/module/SystemLibrary.h"
 
@@ -15,9 +18,21 @@ namespace {
 // Runs the module and ends the process; never returns.
 [[noreturn]] void ModuleMain() {
   RestrictDllSearch();
+  SetRunHooks(&TheModuleHooks());
   SfxState& state = Sfx();
   StartUp(state);
-  // The start dialog (and with it the script and the extraction) runs here.
+  LoadMessages(state);
+
+  // Silent mode ("/s") extracts at once into the current folder without showing a window.
+  // The start dialog does not exist yet, so a run without the switch does the same: it
+  // installs into the folder the module was started in, which is what the dialog offers by
+  // default, instead of doing nothing and reporting success. When the dialog comes, only
+  // silentMode 1 takes this path; other modes show the dialog (and wait for Install at 0).
+  RunWithoutDialog(state);
+
+  state.startWindow = nullptr;
+  state.errorOwner = nullptr;
+  FinishRunExitCode();
   ExitProcess(static_cast<UINT>(FinishRun(state)));
 }
 

@@ -5,6 +5,8 @@
 #include "app/CommandLine.h"
 #include "app/SfxState.h"
 #include "platform/Dbcs.h"
+#include "platform/Memory.h"
+#include "ui/Messages.h"
 
 namespace {
 
@@ -37,9 +39,18 @@ void StartUp(SfxState& state) {
   LoadModuleImages(state);
 }
 
+void LoadMessages(SfxState& state) {
+  LoadMessageTable(state.messages, state.modulePath);
+  DetectReadingOrder(state.messages);
+  UseMessageTable(&state.messages);
+}
+
 int FinishRun(SfxState& state) {
   RunState& run = state.run;
   SecureZeroMemory(run.password, sizeof run.password);
+  if (state.scriptLength > 0) MemFree(state.scriptText);
+  state.scriptText = nullptr;
+  state.scriptLength = 0;
   // Icon 100 comes from LoadIconA and is shared: the system frees it with the process.
   if (state.appBitmap != nullptr) DeleteObject(state.appBitmap);
   state.appBitmap = nullptr;

@@ -14,6 +14,11 @@ void LoadModuleImages(SfxState& state);
 // Every start-up step that exists so far, in order.
 void StartUp(SfxState& state);
 
-// The end of the run: wipes the password, releases the bitmap and returns the exit code
-// (255 for a run that was stopped with no other code recorded).
+// The translation table from the module file and the reading order it selects; LoadText
+// translates through it from here on. A module without a table keeps the built-in texts.
+// (Kept apart from StartUp: the table must live as long as the process, as Sfx()'s does.)
+void LoadMessages(SfxState& state);
+
+// The end of the run: wipes the password, frees the script, releases the bitmap and returns
+// the exit code (255 for a run that was stopped with no other code recorded).
 int FinishRun(SfxState& state);

@@ -1,0 +1,32 @@
+#include "app/ScriptLoad.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "app/ErrorReport.h"
+#include "archive/ArchiveComment.h"
+#include "archive/ArchiveReader.h"
+#include "crypt/Crc32.h"
+#include "platform/GrowArray.h"
+#include "platform/Memory.h"
+
+void LoadScript(const char* archivePath, char** text, int32_t* length) {
+  ResetErrors();
+  BuildCrcTable();
+  // The reader carries its header buffers and key schedule: on the heap, not the stack.
+  std::unique_ptr<ArchiveReader> reader(new (std::nothrow) ArchiveReader);
+  if (!reader) OutOfMemory();
+  if (!reader->Open(archivePath)) return;  // 109 or 120 logged, file closed
+
+  GrowArray<uint8_t> comment;
+  if (!ReadComment(*reader, comment)) return;
+  // The length is kept in 32 bits and the copy needs one byte more.
+  if (comment.count >= static_cast<size_t>(INT32_MAX)) return;
+  *length = static_cast<int32_t>(comment.count);
+  char* copy = static_cast<char*>(MemAlloc(comment.count + 1));
+  if (copy == nullptr) return;  // the script then reads as empty
+  std::memcpy(copy, comment.items, comment.count);
+  copy[comment.count] = '\0';
+  *text = copy;
+}

@@ -1,0 +1,10 @@
+// The script of a self-extracting module: the comment of the archive it carries.
+#pragma once
+#include <cstdint>
+
+// Opens archivePath as an archive and reads its comment. On success *length is the
+// comment's byte length and *text a fresh heap block (MemAlloc) of length + 1 bytes holding
+// the comment and a NUL. When the file cannot be opened (109 logged), holds no archive (120
+// logged) or has no comment, both stay as they were. When the copy cannot be allocated only
+// *length is set; a null text then reads as an empty script.
+void LoadScript(const char* archivePath, char** text, int32_t* length);

@@ -1,0 +1,28 @@
+// The module's extraction hooks while it has no start dialog: the run is silent, prompts
+// take their non-interactive answers, and log lines go to the debug channel
+// (OutputDebugStringA), where a debugger or a test can read them.
+#pragma once
+#include "platform/RunHooks.h"
+
+class ModuleHooks final : public RunHooks {
+ public:
+  bool UiFileStart(const char* name, bool skipping) override;
+  void UiProgress(uint64_t total, uint64_t done) override;
+  void UiLogLine(const char* text) override;
+  void AppendErrorLine(const char* text) override;
+  ReplaceAnswer UiAskReplace(char* name, uint32_t newDosTime, bool folderMode,
+                             uint64_t newSize) override;
+  bool UiAskNextVolume(char* volumeName) override;
+  bool AskPassword(PasswordPurpose purpose, const char* name, char* out, size_t capacity) override;
+  bool AskRetryWrite(const char* fileName) override;
+  void PumpOneMessage() override;
+  void WaitForClose() override;
+  [[noreturn]] void EndProcess(int32_t code) override;
+};
+
+// Prefixes of the lines written to the debug channel.
+constexpr char kDebugLogPrefix[] = "kivsfx: ";
+constexpr char kDebugErrorPrefix[] = "kivsfx error: ";
+
+// The module's hooks, installed with SetRunHooks at start-up.
+ModuleHooks& TheModuleHooks();

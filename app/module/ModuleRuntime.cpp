@@ -1,0 +1,105 @@
+// The C++ runtime pieces the module takes from the process heap instead of the C++ library.
+// The module never throws: memory comes from MemAlloc, and a request that fails (or a
+// container asked to grow past its limits) ends the run with exit code 8 through
+// OutOfMemory, as every other failed allocation does. Defining them here keeps the library's
+// exception support, and with it its terminate handler, its string code and its thread
+// library, out of the module file.
+//
+// Linked into kivsfx only (not into kiv_module): the Windows test programs keep the
+// library's own versions, which they rely on to end runs by throwing.
+#include <windows.h>
+
+#include <chrono>
+#include <memory>
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include "app/ErrorReport.h"
+#include "platform/Memory.h"
+
+namespace {
+
+void* AllocateOrEnd(std::size_t bytes) {
+  void* block = MemAlloc(bytes);
+  if (block == nullptr) OutOfMemory();
+  return block;
+}
+
+}  // namespace
+
+void* operator new(std::size_t bytes) { return AllocateOrEnd(bytes); }
+void* operator new[](std::size_t bytes) { return AllocateOrEnd(bytes); }
+void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept { return MemAlloc(bytes); }
+void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept { return MemAlloc(bytes); }
+void operator delete(void* block) noexcept { MemFree(block); }
+void operator delete[](void* block) noexcept { MemFree(block); }
+void operator delete(void* block, std::size_t) noexcept { MemFree(block); }
+void operator delete[](void* block, std::size_t) noexcept { MemFree(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { MemFree(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { MemFree(block); }
+
+// What the standard containers call instead of throwing.
+namespace std {
+void __throw_bad_alloc() { OutOfMemory(); }
+void __throw_bad_array_new_length() { OutOfMemory(); }
+void __throw_length_error(const char*) { OutOfMemory(); }
+void __throw_out_of_range(const char*) { abort(); }
+void __throw_out_of_range_fmt(const char*, ...) { abort(); }
+void __throw_logic_error(const char*) { abort(); }
+void __throw_invalid_argument(const char*) { abort(); }
+}  // namespace std
+
+extern "C" void __cxa_pure_virtual() { abort(); }
+
+// The unpacking stream's quiet-time check reads the steady clock. The library's clock is
+// built with exception tables that would bring the whole exception support back; the
+// system's performance counter is steady and needs none.
+namespace std {
+namespace chrono {
+inline namespace _V2 {
+steady_clock::time_point steady_clock::now() noexcept {
+  LARGE_INTEGER counter;
+  LARGE_INTEGER frequency;
+  if (!QueryPerformanceCounter(&counter) || !QueryPerformanceFrequency(&frequency) ||
+      frequency.QuadPart <= 0) {
+    return time_point(std::chrono::milliseconds(GetTickCount64()));
+  }
+  // Whole seconds and the remainder apart, so the product cannot overflow.
+  const int64_t seconds = counter.QuadPart / frequency.QuadPart;
+  const int64_t rest = counter.QuadPart % frequency.QuadPart;
+  return time_point(std::chrono::nanoseconds(seconds * 1000000000 +
+                                             rest * 1000000000 / frequency.QuadPart));
+}
+}  // namespace _V2
+}  // namespace chrono
+}  // namespace std
+
+// make_shared finds its own control block by a tag's address first; this library fallback
+// compares type information, of which a module built without it has none to match.
+namespace std {
+bool _Sp_make_shared_tag::_S_eq(const type_info&) noexcept { return false; }
+}  // namespace std
+
+// The C library's own formatter (with its floating-point conversion) would come in for the
+// formatted-text helper of the string routines; the system's formatter does the same for
+// the texts the module formats. C99 result: the length the whole text needs.
+extern "C" int __mingw_vsnprintf(char* out, size_t capacity, const char* format, va_list args) {
+  va_list counting;
+  va_copy(counting, args);
+  const int needed = _vscprintf(format, counting);
+  va_end(counting);
+  if (capacity == 0) return needed;
+  if (needed < 0) {
+    out[0] = '\0';
+    return needed;
+  }
+  _vsnprintf(out, capacity - 1, format, args);
+  const size_t end = static_cast<size_t>(needed) < capacity - 1 ? static_cast<size_t>(needed)
+                                                               : capacity - 1;
+  out[end] = '\0';
+  return needed;
+}
