@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The module starts under wine64 and ends with exit code 0 for a range of command lines,
+# The module starts under wine64 and ends with the same exit code for a range of command lines,
 # is a GUI program, and imports only system libraries.
 # Usage: win_module_start.sh WIN64_BUILD_DIR SOURCE_DIR
 set -u
@@ -35,14 +35,16 @@ run() { # expected-code, arguments...
     echo "ok: kivsfx.exe ${shown:0:60} -> $rc"
   fi
 }
+# The bare module carries no archive: whatever the command line, the run extracts nothing
+# and ends with 1.
 long=$(printf 'x%.0s' $(seq 1 3000))
-run 0
-run 0 /s
-run 0 -s /x
-run 0 /a '"b /s"'
-run 0 /S /d=C:\\temp
-run 0 "/$long" /s
-run 0 '"'
+run 1
+run 1 /s
+run 1 -s /x
+run 1 /a '"b /s"'
+run 1 /S /d=C:\\temp
+run 1 "/$long" /s
+run 1 '"'
 
 # The exit code reaches this script at all: a program that is not there must not pass.
 "$src/scripts/wine-run.sh" "$build/no-such-program.exe" >/dev/null 2>&1 && {

@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# Installers made with `kiv a --sfx kivsfx.exe`, run with /s under wine64 in an empty folder:
+# a tree with nested folders, Unicode names (inside and outside code page 936), an empty file,
+# an empty folder and a 100 MB file comes back byte for byte with its modification times and
+# exit code 0, stored and compressed; a damaged entry gives 3 and leaves no file; the module
+# without an archive gives 1 and creates nothing.
+# Usage: win_sfx_extract.sh WIN64_BUILD_DIR SOURCE_DIR
+# The installers are packed by the host kiv tool (KIV_HOST_TOOL, default SOURCE_DIR/build/host/kiv).
+set -u
+build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
+module=$build/kivsfx.exe
+kiv=${KIV_HOST_TOOL:-$src/build/host/kiv}
+case $kiv in /*) ;; *) kiv=$PWD/$kiv ;; esac
+[ -f "$module" ] || { echo "FAIL: missing $module"; exit 1; }
+[ -x "$kiv" ] || { echo "FAIL: missing the host kiv tool $kiv (scripts/build-all.sh builds it)"; exit 1; }
+work=$build/win_sfx_extract.work
+rm -rf "$work"; mkdir -p "$work"
+trap 'rm -rf "$work"' EXIT
+fail=0
+check() {  # check NAME CONDITION...
+  local name=$1; shift
+  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; fail=1; fi
+}
+
+# Runs an installer with /s in a fresh empty folder; sets rc. The module's log lines (the
+# debug channel) are kept in $work/NAME.log and shown when something fails.
+run_installer() {  # NAME INSTALLER [FOLDER]
+  local name=$1 installer=$2 folder=${3:-$work/out-$1}
+  rm -rf "$folder"; mkdir -p "$folder"
+  (cd "$folder" && WINEDEBUG=warn+debugstr "$src/scripts/wine-run.sh" "$installer" /s \
+     >/dev/null 2>"$work/$name.raw")
+  rc=$?
+  grep -a 'OutputDebugStringA' "$work/$name.raw" > "$work/$name.log" 2>/dev/null
+  return 0
+}
+show_log() { [ -s "$work/$1.log" ] && sed 's/^/    /' "$work/$1.log"; return 0; }
+
+# Same tree: names, kinds, contents and modification times to the 100 ns.
+same_tree() {
+  python3 - "$1" "$2" <<'PY'
+import hashlib, os, stat, sys
+def walk(root):
+    out = {}
+    for d, dirs, files in os.walk(root):
+        for n in dirs + files:
+            p = os.path.join(d, n)
+            st = os.lstat(p)
+            digest = None
+            if stat.S_ISREG(st.st_mode):
+                h = hashlib.sha256()
+                with open(p, 'rb') as f:
+                    for block in iter(lambda: f.read(1 << 20), b''):
+                        h.update(block)
+                digest = h.hexdigest()
+            out[os.path.relpath(p, root)] = (stat.S_ISDIR(st.st_mode), digest, st.st_mtime_ns // 100)
+    return out
+a, b = walk(sys.argv[1]), walk(sys.argv[2])
+ok = True
+for k in sorted(set(a) | set(b)):
+    if k not in a or k not in b:
+        print("    only in one tree:", k); ok = False
+    elif a[k][:2] != b[k][:2]:
+        print("    contents differ:", k); ok = False
+    elif a[k][2] != b[k][2]:
+        print("    time differs:", k, a[k][2], b[k][2]); ok = False
+sys.exit(0 if ok else 1)
+PY
+}
+
+# --- the source tree ---
+tree=$work/tree
+mkdir -p "$tree/app/bin/deep/deeper" "$tree/app/empty folder" "$tree/中文目录"
+printf 'hello\r\n' > "$tree/app/readme.txt"
+: > "$tree/app/empty.bin"
+printf '中文内容\n' > "$tree/中文目录/说明.txt"
+printf 'outside 936\n' > "$tree/app/สวัสดี Привет 😀.txt"
+printf 'config=1\n' > "$tree/app/bin/deep/deeper/settings.ini"
+# 100 MB: 1 MiB stretches of noise and of zeros, alternating.
+for i in $(seq 1 50); do
+  head -c 1048576 /dev/urandom
+  head -c 1048576 /dev/zero
+done > "$tree/app/bin/big.dat"
+# Times to the 100 ns, files and folders (folders last, as creating files changes them).
+n=0
+while IFS= read -r -d '' p; do
+  n=$((n + 1))
+  touch -m -d "2021-03-$(( n % 28 + 1 )) 10:$(( n % 60 )):07.$(printf '%07d' $((n * 1234567 % 9999999)))" "$p"
+done < <(find "$tree" -mindepth 1 -type f -print0)
+while IFS= read -r -d '' p; do
+  n=$((n + 1))
+  touch -m -d "2020-11-$(( n % 28 + 1 )) 08:$(( n % 60 )):41.$(printf '%07d' $((n * 7654321 % 9999999)))" "$p"
+done < <(find "$tree" -mindepth 1 -type d -depth -print0)
+
+# --- stored installer ---
+(cd "$tree" && "$kiv" a -q --sfx "$module" "$work/stored.exe" app 中文目录) >/dev/null
+check "kiv packs the stored installer" test -s "$work/stored.exe"
+run_installer stored "$work/stored.exe"
+check "stored installer exits 0 (got $rc)" test "$rc" -eq 0
+check "stored installer reproduces the tree" same_tree "$tree" "$work/out-stored"
+[ "$rc" -eq 0 ] || show_log stored
+check "stored installer logs no error" test ! -s "$work/stored.log"
+
+# --- compressed installers: PPM, and LZ when the tool has it ---
+small=$work/small
+mkdir -p "$small/docs/sub" "$small/空"
+for i in $(seq 1 3000); do echo "line $i: the quick brown fox jumps over the lazy dog $((i % 17))"; done \
+  > "$small/docs/text.txt"
+head -c 300000 /dev/urandom > "$small/docs/sub/noise.bin"
+cat "$small/docs/text.txt" "$small/docs/text.txt" > "$small/docs/sub/twice.txt"
+printf '说明\n' > "$small/docs/读我 😀.txt"
+touch -m -d "2022-07-08 09:10:11.2345678" "$small/docs/text.txt" "$small/docs/sub/noise.bin" \
+  "$small/docs/sub/twice.txt" "$small/docs/读我 😀.txt"
+touch -m -d "2022-07-01 01:02:03.4" "$small/docs/sub" "$small/docs" "$small/空"
+(cd "$small" && "$kiv" a -q --ppm --sfx "$module" "$work/ppm.exe" docs 空) >/dev/null
+run_installer ppm "$work/ppm.exe"
+check "PPM installer exits 0 (got $rc)" test "$rc" -eq 0
+check "PPM installer reproduces the tree" same_tree "$small" "$work/out-ppm"
+[ "$rc" -eq 0 ] || show_log ppm
+(cd "$small" && "$kiv" a -q -m3 --sfx "$module" "$work/lz.exe" docs 空) >/dev/null 2>&1
+lzrc=$?
+if [ "$lzrc" -eq 7 ]; then
+  echo "skip LZ installer: kiv a -m3 is not available in this build"
+else
+  check "kiv packs the LZ installer (got $lzrc)" test "$lzrc" -eq 0
+  run_installer lz "$work/lz.exe"
+  check "LZ installer exits 0 (got $rc)" test "$rc" -eq 0
+  check "LZ installer reproduces the tree" same_tree "$small" "$work/out-lz"
+  [ "$rc" -eq 0 ] || show_log lz
+fi
+
+# --- damaged data: one byte of a stored file's data flipped ---
+one=$work/one
+mkdir -p "$one"
+for i in $(seq 1 200); do printf 'PAYLOAD-%05d-abcdefghijklmnopqrstuvwxyz\n' "$i"; done > "$one/payload.txt"
+(cd "$one" && "$kiv" a -q --sfx "$module" "$work/damaged.exe" payload.txt) >/dev/null
+offset=$(grep -obaF 'PAYLOAD-00100-' "$work/damaged.exe" | head -1 | cut -d: -f1)
+if [ -z "$offset" ]; then
+  check "payload found in the damaged installer" false
+else
+  printf 'X' | dd of="$work/damaged.exe" bs=1 seek=$((offset + 3)) conv=notrunc status=none
+  run_installer damaged "$work/damaged.exe"
+  check "damaged installer exits 3 (got $rc)" test "$rc" -eq 3
+  check "damaged installer leaves no file" test -z "$(ls -A "$work/out-damaged")"
+  check "damaged installer logs a CRC line" grep -q 'kivsfx error' "$work/damaged.log"
+fi
+
+# --- the module without an archive: nothing to extract ---
+run_installer bare "$module"
+check "module without an archive exits 1 (got $rc)" test "$rc" -eq 1
+check "module without an archive creates nothing" test -z "$(ls -A "$work/out-bare")"
+
+exit $fail
