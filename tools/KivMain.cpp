@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/RunState.h"
+#include "crypt/SecureWipe.h"
 #include "tools/Commands.h"
 
 #ifndef KIV_VERSION
@@ -34,6 +35,14 @@ int main(int argc, char** argv) {
   }
   TerminalHooks hooks(options.quiet);
   SetRunHooks(&hooks);
+  // A password given on the command line is the run's password, as if it had been typed at
+  // the first prompt: every reader of the run (headers, entries, the comment) finds it.
+  RunState& run = Run();
+  if (options.passwordGiven) {
+    const size_t length = strnlen(options.password.c_str(), sizeof run.password - 1);
+    std::memcpy(run.password, options.password.c_str(), length);
+    run.password[length] = 0;
+  }
   int code = 0;
   switch (options.command) {
     case 'a': code = RunAddCommand(options, hooks); break;
@@ -43,5 +52,12 @@ int main(int argc, char** argv) {
     default: break;
   }
   hooks.FinishProgress();
+  // Every copy of the password goes before the process ends (EndRun does the same).
+  WipeAllSecrets();
+  SecureWipe(run.password, sizeof run.password);
+  if (!options.password.empty()) SecureWipe(&options.password[0], options.password.size());
+  if (!options.headerPassword.empty()) {
+    SecureWipe(&options.headerPassword[0], options.headerPassword.size());
+  }
   return code;
 }
