@@ -18,10 +18,6 @@ int RunAddCommand(const ToolOptions& options, TerminalHooks&) {
     fprintf(stderr, "kiv: %s is not available for adding in this build\n", missing);
     return kExitUsage;
   }
-  if (options.level != 0 && !options.ppm) {
-    fprintf(stderr, "kiv: LZ compression (-m1 to -m5) is not available in this build; use -m0 or --ppm\n");
-    return kExitUsage;
-  }
   BuildSettings settings;
   settings.archivePath = options.archive;
   settings.sources = options.paths;

@@ -123,6 +123,13 @@ check "list solid: marked solid" grep -q '(solid)' <("$kiv" l solid.kiv)
 "$kiv" x -q solid.kiv out3 > /dev/null 2>&1
 check "solid PPM round trip" same_tree expect/app out3/app
 
+# --- LZ (-m3), solid ---
+"$kiv" a -q -m3 -s lz.kiv src/app > /dev/null 2>&1
+check "add LZ solid: exit 0" [ $? -eq 0 ]
+check "list LZ: text packed with method m3/29" grep -Eq 'm3/29 +app\\bin\\text.txt' <("$kiv" l lz.kiv)
+"$kiv" x -q lz.kiv out5 > /dev/null 2>&1
+check "LZ solid round trip" same_tree expect/app out5/app
+
 # --- "." adds the contents at the top; the archive inside the walked folder is left out ---
 mkdir -p self && printf 'one\n' > self/one.txt && touch -d '2020-01-01 00:00:00' self/one.txt
 (cd self && "$kiv" a -q self.kiv . > /dev/null 2>&1 && "$kiv" a -q self.kiv . > /dev/null 2>&1)

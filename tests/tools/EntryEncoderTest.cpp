@@ -149,7 +149,11 @@ TEST(EntryEncoder, FactoryChoices) {
   EXPECT_EQ(0x35, MakeEntryEncoder(s)->Method());
   s.ppm = false;
   s.level = 3;
-  EXPECT_FALSE(MakeEntryEncoder(s));  // LZ is not in this build
+  auto lz = MakeEntryEncoder(s);
+  ASSERT_TRUE(lz);
+  EXPECT_EQ(0x33, lz->Method());
+  EXPECT_EQ(29, lz->UnpackVersion());
+  EXPECT_TRUE(lz->CanContinue());
 }
 
 }  // namespace

@@ -266,8 +266,7 @@ std::string TemporaryNameFor(const std::string& target) {
 int32_t BuildArchive(const BuildSettings& settings) {
   std::unique_ptr<EntryEncoder> encoder = MakeEntryEncoder(settings.encoder);
   if (!encoder) {
-    Fail("LZ compression (-m1 to -m5) is not available in this build; use -m0 or --ppm",
-         ExitFatal);
+    Fail("the compression method is not available in this build", ExitFatal);
     return FinishRunExitCode();
   }
   const std::string temporary = TemporaryNameFor(settings.archivePath);
