@@ -39,18 +39,24 @@ TIMEFORMAT='%R %U %S'
 timed() { { time "$@" > /dev/null 2>&1; } 2>&1 | awk '{print $1, $2 + $3}'; }
 run_kiv() { rm -rf out && mkdir out && sync; timed "$kiv" x -q -y data.kiv out; }
 run_cp() { rm -f copy.bin && sync; timed cp data.bin copy.bin; }
+# A copy through user space in 64 KiB pieces (what an extractor that checks a CRC must do at
+# least), to show how much of the gap to cp is cp's in-kernel copy (copy_file_range).
+run_dd() { rm -f copy.bin && sync; timed dd if=data.bin of=copy.bin bs=64k status=none; }
 min() { awk "BEGIN {print ($1 < $2) ? $1 : $2}"; }
 run_kiv > /dev/null; run_cp > /dev/null  # warm-up: the sources in the page cache
-wk=999999; ck=999999; wc=999999; cc=999999
+wk=999999; ck=999999; wc=999999; cc=999999; wd=999999; cd=999999
 for ((i = 0; i < rounds; i++)); do
   read -r w c <<< "$(run_kiv)"; wk=$(min "$w" "$wk"); ck=$(min "$c" "$ck")
   echo "round $i: kiv x ${w}s wall ${c}s cpu"
   read -r w c <<< "$(run_cp)"; wc=$(min "$w" "$wc"); cc=$(min "$c" "$cc")
   echo "round $i: cp    ${w}s wall ${c}s cpu"
+  read -r w c <<< "$(run_dd)"; wd=$(min "$w" "$wd"); cd=$(min "$c" "$cd")
+  echo "round $i: dd    ${w}s wall ${c}s cpu"
 done
 cmp -s data.bin out/data.bin || { echo "extracted data differs"; exit 2; }
 ratio=$(awk "BEGIN {printf \"%.3f\", $wk / $wc}")
 cpu_ratio=$(awk "BEGIN {printf \"%.3f\", $ck / ($cc > 0 ? $cc : 0.001)}")
 echo "size ${size_mb} MiB, best of $rounds: kiv x ${wk}s, cp ${wc}s wall, ratio ${ratio} (target <= 1.25);" \
-  "processor time kiv ${ck}s, cp ${cc}s, ratio ${cpu_ratio}"
+  "processor time kiv ${ck}s, cp ${cc}s, ratio ${cpu_ratio};" \
+  "dd bs=64k ${wd}s wall ${cd}s processor time"
 awk "BEGIN {exit !($ratio <= 1.25)}"
