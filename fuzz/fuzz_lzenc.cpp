@@ -1,0 +1,91 @@
+// Round trips through the packer's LZ encoder and the extractor's decoder: the input picks a
+// level and filter, is cut into one to three entries of a solid or non-solid run, and every
+// entry must decode to exactly its bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "tools/pack/LzEncoder.h"
+#include "unpack/LzDecoder.h"
+
+namespace {
+
+class Io : public UnpackIo {
+ public:
+  int32_t ReadPackedData(uint8_t* buffer, int32_t count) override {
+    size_t n = packed.size() - readPos;
+    if (n > size_t(count)) n = size_t(count);
+    if (n > 0) std::memcpy(buffer, packed.data() + readPos, n);
+    readPos += n;
+    return int32_t(n);
+  }
+  void WriteUnpackedData(const uint8_t* data, size_t size) override {
+    out.insert(out.end(), data, data + size);
+  }
+  std::vector<uint8_t> packed;
+  size_t readPos = 0;
+  std::vector<uint8_t> out;
+};
+
+constexpr int kConfigs = 8;
+
+LzEncoder& EncoderFor(int config) {
+  static std::unique_ptr<LzEncoder> encoders[kConfigs];
+  if (!encoders[config]) {
+    static const char* const filters[kConfigs] = {nullptr, nullptr, nullptr, nullptr,
+                                                  nullptr, "e8",    "e8e9",  "delta:3"};
+    static const int levels[kConfigs] = {1, 2, 3, 4, 5, 3, 3, 2};
+    LzEncodeOptions options;
+    options.level = levels[config];
+    options.blockTokens = 300;  // many blocks, so table changes and reuse are exercised
+    if (filters[config]) ParseLzFilter(filters[config], options);
+    encoders[config].reset(new LzEncoder(options));
+    if (!encoders[config]->Allocate()) std::abort();
+  }
+  return *encoders[config];
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  const int config = data[0] % kConfigs;
+  const bool solid = (data[0] & 0x80) != 0;
+  const size_t cut1 = size_t(data[1]) * (size - 3) / 255;
+  const size_t cut2 = cut1 + size_t(data[2]) * (size - 3 - cut1) / 255;
+  const uint8_t* payload = data + 3;
+  const size_t bounds[4] = {0, cut1, cut2, size - 3};
+
+  static Io io;
+  static LzDecoder* decoder = nullptr;
+  if (!decoder) {
+    decoder = new LzDecoder(&io);
+    decoder->AttachWindow(nullptr);
+  }
+  LzEncoder& encoder = EncoderFor(config);
+  for (int e = 0; e < 3; ++e) {
+    const bool entrySolid = solid && e > 0;
+    const uint8_t* part = payload + bounds[e];
+    const size_t n = bounds[e + 1] - bounds[e];
+    io.packed.clear();
+    encoder.BeginEntry(entrySolid);
+    // Pieces of varying size, as the archive builder hands them over.
+    size_t at = 0, piece = 1;
+    while (at < n) {
+      const size_t k = piece < n - at ? piece : n - at;
+      encoder.Encode(part + at, k, io.packed);
+      at += k;
+      piece = piece * 3 + 1;
+    }
+    encoder.FinishEntry(io.packed);
+    io.readPos = 0;
+    io.out.clear();
+    decoder->unpackedTarget = int64_t(n);
+    decoder->Unpack(29, entrySolid);
+    if (io.out.size() != n || (n > 0 && std::memcmp(io.out.data(), part, n) != 0)) std::abort();
+  }
+  return 0;
+}
