@@ -163,3 +163,37 @@ TEST_F(SolidSkipTest, TestCommandChecksEveryEntryOfTheReferenceArchives) {
 
 }  // namespace
 }  // namespace extract_test
+
+namespace extract_test {
+namespace {
+
+class PasswordTest : public ExtractTest {
+ protected:
+  std::string Archive() const { return kSuite + "/archives/enc_entries/enc_entries.kiv"; }
+};
+
+TEST_F(PasswordTest, AskedOnceForTheWholeRun) {
+  if (!fs::exists(Archive())) GTEST_SKIP() << "no reference archives";
+  hooks.password = "Kiv-Pa55w0rd";
+  EXPECT_EQ(0, Extract(Archive()));
+  EXPECT_EQ(1, hooks.passwordAsks);
+  EXPECT_TRUE(hooks.errors.empty());
+  EXPECT_EQ(7u, ListTree(dest).size());
+}
+
+TEST_F(PasswordTest, WrongPasswordFailsEveryEncryptedEntryAndKeepsNone) {
+  if (!fs::exists(Archive())) GTEST_SKIP() << "no reference archives";
+  ExtractSettings settings;
+  settings.password = "not-the-password";
+  EXPECT_EQ(ExitDamaged, Extract(Archive(), settings));
+  EXPECT_EQ(0, hooks.passwordAsks);
+  // Only the plain entry, and the empty encrypted one (no data, so its CRC holds) remain.
+  EXPECT_EQ((std::vector<std::string>{"plain.txt", "secret_empty.txt"}), ListTree(dest));
+  ASSERT_FALSE(hooks.errors.empty());
+  for (const std::string& line : hooks.errors) {
+    EXPECT_NE(std::string::npos, line.find(Ansi("CRC 失败(密码错误?)"))) << line;
+  }
+}
+
+}  // namespace
+}  // namespace extract_test
