@@ -73,6 +73,9 @@ bool ArchiveReader::BeginEncryptedHeader() {
       Close();
       EndRun(ExitUserBreak);
     }
+    // The run remembers it, as the prompt does: the entries and later readers use it.
+    RunState& run = Run();
+    if (run.password[0] == 0) std::memcpy(run.password, headerPassword, sizeof run.password);
     password = headerPassword;
   }
   DeriveKey(headerDecryption, password, headerSalt, mainBlock.encryptVersion >= 36, false);

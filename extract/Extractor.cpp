@@ -129,7 +129,8 @@ void Extractor::ExtractAll(ExtractRequest& request) {
 }
 
 void Extractor::ExtractOneArchive(ExtractRequest& request) {
-  ArchiveReader reader;
+  // The request is the reader's options: encrypted headers and service data use its password.
+  ArchiveReader reader(&request);
   if (!reader.OpenOrReport(archiveName, WideOrNull(wideArchiveName))) {
     RecordExitCode(ExitOpenFailed);
     return;
@@ -141,8 +142,11 @@ void Extractor::ExtractOneArchive(ExtractRequest& request) {
   if (!reader.IsOpen()) return;  // a wrong header password closed it
 
   archiveSize = static_cast<int64_t>(reader.Length());
-  if (request.password[0] != 0) {
-    std::memcpy(entryPassword, request.password, sizeof entryPassword);
+  // The request's password, or the one typed for the headers (the run's remembered one):
+  // the user is asked once per run.
+  const char* known = request.password[0] != 0 ? request.password : Run().password;
+  if (known[0] != 0) {
+    std::memcpy(entryPassword, known, sizeof entryPassword);
     entryPassword[sizeof entryPassword - 1] = 0;
   }
   continuesInNextVolume = false;
@@ -452,6 +456,7 @@ int32_t ExtractArchive(const char* archivePath, const ExtractSettings& settings)
   ExtractRequest* request = new (std::nothrow) ExtractRequest;
   if (request == nullptr) OutOfMemory();
   std::unique_ptr<ExtractRequest> owned(request);
+  SecretRegion requestPassword(request->password, sizeof request->password);  // wiped at the end
   request->commandLetter = settings.testOnly ? kCommandTest : kCommandExtract;
   request->overwriteMode = settings.overwriteMode;
   request->restoreSecurity = settings.restoreSecurity;
