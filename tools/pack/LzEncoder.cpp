@@ -694,6 +694,42 @@ void LzEncoder::UpdateCostModel() {
     costs.repeat[s] = repeatLengths[s] ? repeatLengths[s] : kUnusedCost;
 }
 
+// New code lengths for a block from its symbol counts; returns the bits of their header and
+// of the block's symbols. Symbols the block does not use may still get codes of about the
+// longest length (weighted 1/256 of one use): they take next to no code space from the
+// symbols in use, and later blocks and solid entries can then more often go on with these
+// tables. That form is taken for the last block of an entry (whose tables a solid entry
+// after it inherits) unless it costs noticeably more now.
+uint64_t LzEncoder::PlanTables(const uint32_t* const freqs[4], bool mayFill, uint8_t* lengths) {
+  static const uint32_t counts[4] = {kMainSymbols, kDistanceSymbols, kLowDistanceSymbols,
+                                     kRepeatLengthSymbols};
+  uint8_t exact[kTableLengths], smooth[kTableLengths];
+  uint32_t scaled[kMainSymbols];
+  uint32_t offset = 0;
+  for (int t = 0; t < 4; ++t) {
+    BuildLimitedCodeLengths(freqs[t], counts[t], 15, exact + offset);
+    for (uint32_t i = 0; i < counts[t]; ++i)
+      scaled[i] = freqs[t][i] != 0 ? std::min<uint32_t>(freqs[t][i], 1u << 23) * 256 : 1;
+    BuildLimitedCodeLengths(scaled, counts[t], 15, smooth + offset);
+    offset += counts[t];
+  }
+  auto total = [&](const uint8_t* candidate) {
+    uint64_t bitsUsed = WriteTablesHeader(candidate, true);
+    uint32_t at = 0;
+    for (int t = 0; t < 4; ++t) {
+      for (uint32_t i = 0; i < counts[t]; ++i) bitsUsed += uint64_t(freqs[t][i]) * candidate[at + i];
+      at += counts[t];
+    }
+    return bitsUsed;
+  };
+  const uint64_t exactCost = total(exact);
+  const uint64_t smoothCost = total(smooth);
+  const bool useSmooth =
+      mayFill && smoothCost <= exactCost + std::max<uint64_t>(64, exactCost / 64);
+  std::memcpy(lengths, useSmooth ? smooth : exact, kTableLengths);
+  return useSmooth ? smoothCost : exactCost;
+}
+
 // Codes the block's tokens: with the current tables when they can code every symbol for fewer
 // bits than new ones would take, else after a new table header (announced by symbol 256 and a
 // 1 bit when the decoder holds tables).
@@ -714,6 +750,7 @@ void LzEncoder::FinishBlock(bool entryEnd) {
   uint64_t literalCount = 0, literalBits = 0;
 
   bool reuse = false;
+  uint8_t lengths[kTableLengths];
   if (tablesValid) {
     AssignLowCodes(previousLowDistance, lowFreq);
     bool codable = true;
@@ -730,25 +767,11 @@ void LzEncoder::FinishBlock(bool entryEnd) {
     add(lowFreq, lowLengths, kLowDistanceSymbols);
     add(repeatFreq, repeatLengths, kRepeatLengthSymbols);
     if (codable) {
-      // What new tables would cost: their header, the switch code and the symbols.
+      // What new tables would cost: the switch code, their header and the symbols.
       uint32_t newLowFreq[kLowDistanceSymbols];
       AssignLowCodes(0, newLowFreq);
-      uint8_t lengths[kTableLengths];
-      BuildLimitedCodeLengths(mainFreq, kMainSymbols, 15, lengths);
-      BuildLimitedCodeLengths(distanceFreq, kDistanceSymbols, 15, lengths + kMainSymbols);
-      BuildLimitedCodeLengths(newLowFreq, kLowDistanceSymbols, 15,
-                              lengths + kMainSymbols + kDistanceSymbols);
-      BuildLimitedCodeLengths(repeatFreq, kRepeatLengthSymbols, 15,
-                              lengths + kMainSymbols + kDistanceSymbols + kLowDistanceSymbols);
-      uint64_t fresh = WriteTablesHeader(lengths, true) + mainLengths[256] + 1 + 7;
       const uint32_t* freqs[4] = {mainFreq, distanceFreq, newLowFreq, repeatFreq};
-      const uint32_t counts[4] = {kMainSymbols, kDistanceSymbols, kLowDistanceSymbols,
-                                  kRepeatLengthSymbols};
-      const uint8_t* len = lengths;
-      for (int t = 0; t < 4; ++t) {
-        for (uint32_t i = 0; i < counts[t]; ++i) fresh += uint64_t(freqs[t][i]) * len[i];
-        len += counts[t];
-      }
+      const uint64_t fresh = PlanTables(freqs, entryEnd, lengths) + mainLengths[256] + 1 + 7;
       reuse = cost <= fresh;
       if (reuse) AssignLowCodes(previousLowDistance, lowFreq);
     }
@@ -756,13 +779,8 @@ void LzEncoder::FinishBlock(bool entryEnd) {
 
   if (!reuse) {
     AssignLowCodes(0, lowFreq);
-    uint8_t lengths[kTableLengths];
-    BuildLimitedCodeLengths(mainFreq, kMainSymbols, 15, lengths);
-    BuildLimitedCodeLengths(distanceFreq, kDistanceSymbols, 15, lengths + kMainSymbols);
-    BuildLimitedCodeLengths(lowFreq, kLowDistanceSymbols, 15,
-                            lengths + kMainSymbols + kDistanceSymbols);
-    BuildLimitedCodeLengths(repeatFreq, kRepeatLengthSymbols, 15,
-                            lengths + kMainSymbols + kDistanceSymbols + kLowDistanceSymbols);
+    const uint32_t* freqs[4] = {mainFreq, distanceFreq, lowFreq, repeatFreq};
+    PlanTables(freqs, entryEnd, lengths);
     if (tablesValid) {
       PutMain(256);
       bits.PutBit(1);  // new tables follow in this entry

@@ -114,6 +114,7 @@ class LzEncoder {
 
   void FinishBlock(bool entryEnd);
   uint32_t AssignLowCodes(uint32_t previousLow, uint32_t* lowFreq);
+  uint64_t PlanTables(const uint32_t* const freqs[4], bool mayFill, uint8_t* lengths);
   uint64_t WriteTablesHeader(const uint8_t* lengths, bool dryRun);
   void WriteTokens();
   void StartNewTables(const uint8_t* lengths);
