@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include "archive/ArchiveComment.h"
 #include "archive/ArchiveReader.h"
 #include "ArchiveTestSupport.h"
 #include "crypt/Aes128.h"
@@ -215,6 +216,61 @@ TEST_F(EncryptedHeaders, AnEndBlockReservingSpaceBeforeSevenZeroBytesIsAccepted)
   second.OpenOrReport(other.Path());
   second.IdentifyArchive(true);
   EXPECT_FALSE(second.IsOpen());
+}
+
+// An encrypted "CMT" block (stored, version 29, salted) in an archive with clear headers.
+Bytes EncryptedCommentArchive(const std::string& text, const char* password) {
+  uint8_t key[16], iv[16];
+  ComputeDerivedKey(password, kSaltB, false, key, iv);
+  Bytes packed(text.begin(), text.end());
+  packed.resize((packed.size() + 15) / 16 * 16, 0);
+  AesEncryptor aes;
+  AesInitEncrypt(aes, key, iv);
+  AesEncryptCbc(aes, packed.data(), packed.size());
+  EntryFields f;
+  f.type = 0x7A;
+  f.flags = 0x0004 | 0x0400;
+  f.packedSize = static_cast<uint32_t>(packed.size());
+  f.unpackedSize = static_cast<uint32_t>(text.size());
+  f.dataCrc = Crc32(text.data(), text.size());
+  f.version = 29;
+  f.name = NameBytes("CMT");
+  f.tail.assign(kSaltB, kSaltB + 8);
+  return Concat({kMarker, MainHeader(), EntryHeader(f), packed, EndHeader()});
+}
+
+TEST_F(EncryptedHeaders, AnEncryptedCommentIsReadOnlyWithAKnownPassword) {
+  PasswordHooks hooks;
+  hooks.answer = "never asked";
+  const std::string text = "Setup=setup.exe\r\nSilent=1\r\n";
+  TempFile file(EncryptedCommentArchive(text, "cmt pw"));
+  {
+    ExtractOptions options;
+    std::strcpy(options.password, "cmt pw");
+    ArchiveReader reader(&options);
+    ASSERT_TRUE(reader.Open(file.Path()));
+    ASSERT_TRUE(reader.hasComment);
+    GrowArray<uint8_t> out;
+    ASSERT_TRUE(ReadComment(reader, out));
+    EXPECT_EQ(text, std::string(out.items, out.items + out.count));
+  }
+  {
+    // No password known: no comment, and no prompt for it.
+    ArchiveReader reader;
+    ASSERT_TRUE(reader.Open(file.Path()));
+    GrowArray<uint8_t> out;
+    EXPECT_FALSE(ReadComment(reader, out));
+  }
+  {
+    // The run's remembered password serves a reader without options.
+    std::strcpy(::Run().password, "cmt pw");
+    ArchiveReader reader;
+    ASSERT_TRUE(reader.Open(file.Path()));
+    GrowArray<uint8_t> out;
+    EXPECT_TRUE(ReadComment(reader, out));
+    ::Run().password[0] = 0;
+  }
+  EXPECT_EQ(0, hooks.asks);
 }
 
 }  // namespace
