@@ -1,18 +1,18 @@
 #include "archive/PollUserInterface.h"
 
-#include <chrono>
 #include "app/ErrorReport.h"
 #include "app/RunState.h"
+#include "platform/Process.h"
 #include "platform/RunHooks.h"
 
 namespace {
-constexpr auto kQuietTime = std::chrono::milliseconds(100);
+constexpr uint32_t kQuietTimeMs = 100;
 }
 
 void PollUserInterface() {
-  using Clock = std::chrono::steady_clock;
-  static const Clock::time_point firstCall = Clock::now();
-  if (Clock::now() - firstCall <= kQuietTime) return;
+  // The first tick is never refreshed: after the first 100 ms of the run every call pumps.
+  static const uint32_t firstCall = TickCount();
+  if (static_cast<uint32_t>(TickCount() - firstCall) <= kQuietTimeMs) return;
   if (Run().stopState != StopActive) {
     RecordExitCode(ExitUserBreak);
     EndRun(ExitUserBreak);
