@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/ErrorReport.h"
+#include "tools/AddVolumes.h"
 #include "tools/Commands.h"
 #include "tools/pack/ArchiveBuilder.h"
 
@@ -12,8 +13,6 @@ constexpr int kExitUsage = 7;
 int RunAddCommand(const ToolOptions& options, TerminalHooks&) {
   const char* missing = nullptr;
   if (!options.filters.empty()) missing = "--filter";
-  else if (!options.volumeSize.empty()) missing = "-v (volumes)";
-  else if (!options.aclFiles.empty() || !options.streamFiles.empty()) missing = "--acl and --stream";
   if (missing != nullptr) {
     fprintf(stderr, "kiv: %s is not available for adding in this build\n", missing);
     return kExitUsage;
@@ -34,5 +33,6 @@ int RunAddCommand(const ToolOptions& options, TerminalHooks&) {
   }
   settings.password = options.passwordGiven ? options.password : std::string();
   settings.encryptHeaders = !options.headerPassword.empty();
+  if (NeedsVolumeLayout(options)) return RunAddWithLayout(options, settings);
   return BuildArchive(settings);
 }

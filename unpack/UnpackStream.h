@@ -92,6 +92,6 @@ class UnpackStream : public UnpackIo {
 // Opens the next volume of the reader's archive when an entry (or the archive) continues
 // there; the stream (may be null) then gets packedLeft, continuesInNextVolume and archiveSize
 // of the next volume, packedRead 0 and packedCrc all ones, and the reader stands at the packed
-// data of the continued entry. Volumes are not supported yet: this answers false (the stub
-// lives in unpack/UnpackStreamVolume.cpp until the volume code replaces it).
+// data of the continued entry. False when the next volume is missing (119 logged; the reader
+// is back on the old volume at its old position). In unpack/UnpackStreamVolume.cpp.
 bool SwitchToNextVolume(ArchiveReader& reader, UnpackStream* stream, char commandLetter);
