@@ -4,6 +4,7 @@
 
 #include "app/CommandLine.h"
 #include "app/SfxState.h"
+#include "crypt/SecureWipe.h"
 #include "platform/Dbcs.h"
 #include "platform/Memory.h"
 #include "ui/Messages.h"
@@ -48,6 +49,8 @@ void LoadMessages(SfxState& state) {
 int FinishRun(SfxState& state) {
   RunState& run = state.run;
   SecureZeroMemory(run.password, sizeof run.password);
+  // Keys derived during the run stay in the process-wide cache until wiped here.
+  WipeAllSecrets();
   if (state.scriptLength > 0) MemFree(state.scriptText);
   state.scriptText = nullptr;
   state.scriptLength = 0;
