@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/ErrorReport.h"
+#include "crypt/SecureWipe.h"
 #include "tools/AddVolumes.h"
 #include "tools/Commands.h"
 #include "tools/pack/ArchiveBuilder.h"
@@ -33,6 +34,8 @@ int RunAddCommand(const ToolOptions& options, TerminalHooks&) {
   }
   settings.password = options.passwordGiven ? options.password : std::string();
   settings.encryptHeaders = !options.headerPassword.empty();
+  SecretRegion passwordRegion(settings.password.empty() ? nullptr : &settings.password[0],
+                              settings.password.size());
   if (NeedsVolumeLayout(options)) return RunAddWithLayout(options, settings);
   return BuildArchive(settings);
 }

@@ -33,6 +33,12 @@ int main(int argc, char** argv) {
     fprintf(stderr, "kiv: %s\n", error.c_str());
     return kExitUsage;
   }
+  // The command line's passwords are wiped on every way out, EndRun's included.
+  SecretRegion passwordRegion(options.password.empty() ? nullptr : &options.password[0],
+                              options.password.size());
+  SecretRegion headerPasswordRegion(
+      options.headerPassword.empty() ? nullptr : &options.headerPassword[0],
+      options.headerPassword.size());
   TerminalHooks hooks(options.quiet);
   SetRunHooks(&hooks);
   // A password given on the command line is the run's password, as if it had been typed at
@@ -55,9 +61,5 @@ int main(int argc, char** argv) {
   // Every copy of the password goes before the process ends (EndRun does the same).
   WipeAllSecrets();
   SecureWipe(run.password, sizeof run.password);
-  if (!options.password.empty()) SecureWipe(&options.password[0], options.password.size());
-  if (!options.headerPassword.empty()) {
-    SecureWipe(&options.headerPassword[0], options.headerPassword.size());
-  }
   return code;
 }
