@@ -8,6 +8,7 @@
 #include "crypt/Crc32.h"
 #include "tests/pack/LzTestSupport.h"
 #include "tools/pack/LzEncoder.h"
+#include "tools/pack/LzEntryEncoder.h"
 
 namespace {
 
@@ -243,6 +244,43 @@ TEST(LzEncoderRoundTrip, EveryMatchKindIsUsed) {
   ExpectDecodes(run, &ref, packed, data, false, "match kinds");
 }
 
+// The archive builder's face: method by level, pieces in, packed pieces out.
+TEST(LzEncoderRoundTrip, EntryEncoderFace) {
+  struct VectorSink : PackedSink {
+    void Put(const void* data, size_t size) override {
+      const uint8_t* p = static_cast<const uint8_t*>(data);
+      bytes.insert(bytes.end(), p, p + size);
+      ++calls;
+    }
+    std::vector<uint8_t> bytes;
+    int calls = 0;
+  };
+  for (int level = 1; level <= 5; ++level) {
+    LzEncodeOptions options;
+    options.level = level;
+    LzEntryEncoder encoder(options);
+    EXPECT_EQ(0x30 + level, encoder.Method());
+    EXPECT_EQ(29, encoder.UnpackVersion());
+    EXPECT_TRUE(encoder.CanContinue());
+  }
+  LzEncodeOptions options;
+  options.level = 2;
+  LzEntryEncoder encoder(options);
+  DecoderRun run;
+  const std::vector<uint8_t> a = ppmtest::Noise(400000, 3);  // several blocks
+  const std::vector<uint8_t> b = ppmtest::Text(90000, 8);
+  for (int i = 0; i < 2; ++i) {
+    const std::vector<uint8_t>& data = i == 0 ? a : b;
+    VectorSink sink;
+    ASSERT_TRUE(encoder.BeginEntry(data.size(), i > 0, sink));
+    for (size_t at = 0; at < data.size(); at += 333333)
+      encoder.Encode(data.data() + at, std::min<size_t>(333333, data.size() - at), sink);
+    encoder.FinishEntry(sink);
+    if (i == 0) EXPECT_GT(sink.calls, 1);  // handed on in pieces, not held to the end
+    ExpectDecodes(run, nullptr, sink.bytes, data, i > 0, "entry " + std::to_string(i));
+  }
+}
+
 // ---- filters ----
 
 struct FilterCase {
@@ -265,7 +303,8 @@ TEST(LzEncoderFilters, EachFilterDecodesNativelyAndInterpreted) {
     std::vector<uint8_t> packed = EncodeEntry(encoder, data, false);
     if (c.size >= 1000) EXPECT_GT(encoder.Stats().filterRecords, 0u) << c.filter;
     DecoderRun native;
-    ExpectDecodes(native, nullptr, packed, data, false, c.filter);
+    lzenc::RefState ref;
+    ExpectDecodes(native, &ref, packed, data, false, c.filter);
     DecoderRun interpreted;
     interpreted.decoder.Machine().SetStandardFiltersEnabled(false);
     ExpectDecodes(interpreted, nullptr, packed, data, false, std::string(c.filter) + " interpreted");
@@ -302,9 +341,10 @@ TEST(LzEncoderFilters, SolidEntriesShareFilterSlots) {
       std::vector<uint8_t>(code.begin() + 410000, code.end()),
       std::vector<uint8_t>(code.begin(), code.begin() + 300000)};
   size_t previousRecords = 0;
+  lzenc::RefState ref;
   for (size_t i = 0; i < entries.size(); ++i) {
     std::vector<uint8_t> packed = EncodeEntry(encoder, entries[i], i > 0, 65536);
-    ExpectDecodes(run, nullptr, packed, entries[i], i > 0, "entry " + std::to_string(i));
+    ExpectDecodes(run, &ref, packed, entries[i], i > 0, "entry " + std::to_string(i));
     EXPECT_GT(encoder.Stats().filterRecords, previousRecords) << i;
     previousRecords = encoder.Stats().filterRecords;
   }

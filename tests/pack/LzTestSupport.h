@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "crypt/Crc32.h"
 #include "tests/pack/PpmTestData.h"
 #include "unpack/LzDecoder.h"
 
@@ -136,7 +137,7 @@ constexpr uint32_t kShort[8] = {0, 4, 8, 16, 32, 64, 128, 192};
 constexpr uint32_t kShortBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
 }  // namespace lztest_ref_tables
 
-// ---- an independent reading of LZ blocks (no PPM, no filter records) ----
+// ---- an independent reading of LZ blocks and filter records (no PPM) ----
 
 class RefBits {
  public:
@@ -189,7 +190,128 @@ struct RefState {
   bool tablesValid = false;
   RefCode main, distance, low, repeat;
   uint32_t previousLow = 0, lowRepeat = 0;
+  // Filter slots (kind by number, last length) and the filters of the current entry.
+  std::vector<uint32_t> slotKinds, slotLengths;
+  uint32_t lastSlot = 0;
+  struct Filter {
+    size_t start;  // offset in the entry's output
+    uint32_t length, kind, r0;
+  };
+  std::vector<Filter> filters;
 };
+
+// A filter record: flags, body length, body; the body read as the format describes it. Only the
+// three standard programs are accepted, recognised by their length and CRC-32.
+inline bool RefReadFilterRecord(RefBits& in, RefState& s, size_t entryOffset) {
+  uint32_t f = in.Get(8);
+  uint32_t n = (f & 7) + 1;
+  if (n == 7) n = in.Get(8) + 7;
+  else if (n == 8) n = in.Get(16);
+  std::vector<uint8_t> body(n);
+  for (auto& b : body) b = uint8_t(in.Get(8));
+  RefBits b(body);
+  bool bad = false;
+  auto number = [&]() -> uint32_t {
+    switch (b.Get(2)) {
+      case 0: return b.Get(4);
+      case 1: {
+        uint32_t v = b.Get(8);
+        if (v < 16) bad = true;  // the negative form: never written by the packer
+        return v;
+      }
+      case 2: return b.Get(16);
+      default: return b.Get(32);
+    }
+  };
+  uint32_t slot = s.lastSlot;
+  if (f & 0x80) {
+    uint32_t k = number();
+    if (k == 0) {
+      s.slotKinds.clear();
+      s.slotLengths.clear();
+      slot = 0;
+    } else {
+      slot = k - 1;
+    }
+  }
+  if (slot > s.slotKinds.size()) return false;
+  const bool newSlot = slot == s.slotKinds.size();
+  uint32_t start = number();
+  if (f & 0x40) start += 258;
+  uint32_t length = (f & 0x20) ? number() : (newSlot ? 0 : s.slotLengths[slot]);
+  uint32_t regs[7] = {0, 0, 0, 0x3C000, length, 0, 0};
+  if (f & 0x10) {
+    uint32_t mask = b.Get(7);
+    for (int i = 0; i < 7; ++i)
+      if (mask & (1u << i)) regs[i] = number();
+  }
+  uint32_t kind = newSlot ? 0 : s.slotKinds[slot];
+  if (newSlot) {
+    uint32_t size = number();
+    std::vector<uint8_t> code(size);
+    for (auto& c : code) c = uint8_t(b.Get(8));
+    uint32_t crc = Crc32(code.data(), code.size());
+    if (size == 53 && crc == 0xAD576887u) kind = 1;
+    else if (size == 57 && crc == 0x3CD7E57Eu) kind = 2;
+    else if (size == 29 && crc == 0x0E06077Du) kind = 6;
+    else return false;
+    s.slotKinds.push_back(kind);
+    s.slotLengths.push_back(length);
+  } else {
+    s.slotLengths[slot] = length;
+  }
+  if ((f & 0x08) || bad || b.Past()) return false;
+  s.lastSlot = slot;
+  s.filters.push_back({entryOffset + start, length, kind, regs[0]});
+  return true;
+}
+
+// The standard routines, written out from their description, on one entry's output.
+inline bool RefRunFilters(RefState& s, std::vector<uint8_t>& out) {
+  for (const RefState::Filter& f : s.filters) {
+    if (f.start + f.length > out.size()) return false;
+    uint8_t* blk = out.data() + f.start;
+    const int32_t size = int32_t(f.length);
+    if (f.kind == 1 || f.kind == 2) {
+      if (size < 5 || size >= 0x3C000) continue;
+      const uint8_t second = f.kind == 2 ? 0xE9 : 0xE8;
+      for (int32_t p = 0; p < size - 4;) {
+        uint8_t op = blk[p++];
+        if (op != 0xE8 && op != second) continue;
+        uint32_t o = uint32_t(p) + uint32_t(f.start);
+        uint32_t v = uint32_t(blk[p]) | uint32_t(blk[p + 1]) << 8 | uint32_t(blk[p + 2]) << 16 |
+                     uint32_t(blk[p + 3]) << 24;
+        int32_t a = int32_t(v);
+        bool store = false;
+        if (a < 0) {
+          if (int32_t(v + o) >= 0) {
+            v += 0x1000000u;
+            store = true;
+          }
+        } else if (a < 0x1000000) {
+          v -= o;
+          store = true;
+        }
+        if (store)
+          for (int k = 0; k < 4; ++k) blk[p + k] = uint8_t(v >> (8 * k));
+        p += 4;
+      }
+    } else if (f.kind == 6) {
+      if (size >= 0x1E000 || f.r0 == 0) continue;
+      std::vector<uint8_t> src(blk, blk + size);
+      size_t k = 0;
+      for (uint32_t c = 0; c < f.r0; ++c) {
+        uint8_t prev = 0;
+        for (int32_t d = int32_t(c); d < size; d += int32_t(f.r0)) {
+          prev = uint8_t(prev - src[k++]);
+          blk[d] = prev;
+        }
+      }
+    }
+  }
+  s.filters.clear();
+  return true;
+}
 
 inline bool RefReadTables(RefBits& in, RefState& s) {
   in.Align();
@@ -269,7 +391,7 @@ inline bool RefDecodeEntry(const std::vector<uint8_t>& packed, RefState& s, bool
       if (in.Bit()) s.tablesValid = false;
       break;
     } else if (sym == 257) {
-      return false;
+      if (!RefReadFilterRecord(in, s, s.history.size() - startSize)) return false;
     } else if (sym == 258) {
       if (s.lastLength != 0 && !copy(s.lastLength, s.lastDistance)) return false;
     } else if (sym < 263) {
@@ -325,6 +447,7 @@ inline bool RefDecodeEntry(const std::vector<uint8_t>& packed, RefState& s, bool
     }
   }
   out.assign(s.history.begin() + long(startSize), s.history.end());
+  if (!RefRunFilters(s, out)) return false;
   // Keep the last window only.
   if (s.history.size() > (8u << 20)) s.history.erase(s.history.begin(), s.history.end() - (4u << 20));
   return true;
