@@ -437,6 +437,8 @@ LzEncoder::Candidate LzEncoder::FindBest(size_t index, uint32_t maxLength, uint3
       const uint32_t d = pos32 - cand;
       if (d <= previousD || d > maxDist) break;
       previousD = d;
+      // The next link is loaded before this candidate's bytes: the two reads overlap.
+      const uint32_t next = matchFinder.Link(cand);
       const uint8_t* q = p - d;
       if (q[bestLen] == p[bestLen] && q[0] == p[0] && q[1] == p[1] && q[2] == p[2]) {
         const uint32_t bonus = DistanceBonus(d);
@@ -451,7 +453,7 @@ LzEncoder::Candidate LzEncoder::FindBest(size_t index, uint32_t maxLength, uint3
           if (len >= goodLength && depth > chainDepth / 4) depth = chainDepth / 4 + 1;
         }
       }
-      cand = matchFinder.Link(cand);
+      cand = next;
     }
   }
 
