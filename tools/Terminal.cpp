@@ -7,6 +7,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <cerrno>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -18,6 +19,40 @@ bool HaveTerminal() {
   return isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
 #endif
 }
+
+namespace {
+
+// One byte straight from the standard input; false at its end.
+bool ReadInputByte(char* c) {
+#ifdef _WIN32
+  DWORD got = 0;
+  return ReadFile(GetStdHandle(STD_INPUT_HANDLE), c, 1, &got, nullptr) && got == 1;
+#else
+  for (;;) {
+    const ssize_t n = read(STDIN_FILENO, c, 1);
+    if (n == 1) return true;
+    if (n < 0 && errno == EINTR) continue;
+    return false;
+  }
+#endif
+}
+
+// Like fgets: the line with its newline when it fits; the rest of a longer line stays unread.
+bool ReadUnbufferedLine(char* out, size_t capacity) {
+  size_t n = 0;
+  char c = 0;
+  bool any = false;
+  while (n + 1 < capacity && ReadInputByte(&c)) {
+    any = true;
+    out[n++] = c;
+    if (c == '\n') break;
+  }
+  out[n] = 0;
+  c = 0;
+  return any;
+}
+
+}  // namespace
 
 bool ReadTerminalLine(const char* prompt, char* out, size_t capacity, bool echo) {
   if (capacity == 0) return false;
@@ -38,7 +73,10 @@ bool ReadTerminalLine(const char* prompt, char* out, size_t capacity, bool echo)
     restore = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
   }
 #endif
-  bool ok = fgets(out, static_cast<int>(capacity), stdin) != nullptr;
+  // A hidden line (a password) is read past the C library's buffer, which would keep a copy
+  // of it after the call.
+  bool ok = echo ? fgets(out, static_cast<int>(capacity), stdin) != nullptr
+                 : ReadUnbufferedLine(out, capacity);
 #ifdef _WIN32
   if (restore) SetConsoleMode(in, oldMode);
 #else
@@ -52,11 +90,16 @@ bool ReadTerminalLine(const char* prompt, char* out, size_t capacity, bool echo)
   size_t n = strlen(out);
   if (n > 0 && out[n - 1] == '\n') {
     out[--n] = 0;
-  } else {
+  } else if (echo) {
     // The line was longer than the buffer: drop the rest of it.
     int c;
     while ((c = fgetc(stdin)) != EOF && c != '\n') {
     }
+  } else {
+    char c = 0;
+    while (ReadInputByte(&c) && c != '\n') {
+    }
+    c = 0;
   }
   if (n > 0 && out[n - 1] == '\r') out[--n] = 0;
   return true;
