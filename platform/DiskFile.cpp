@@ -183,6 +183,12 @@ uint64_t DiskFile::Length() {
 
 void DiskFile::Preallocate(uint64_t size) {
   if (size > static_cast<uint64_t>(INT64_MAX)) return;
+  // Real allocation where the system has it: writing into blocks that already exist is
+  // cheaper than filling a sparse file, and a full disk shows at once.
+  if (IsOpen() && NativeReserve(handle, size)) {
+    Seek(0, SeekBegin);
+    return;
+  }
   if (SeekQuiet(static_cast<int64_t>(size), SeekBegin)) {
     if (IsOpen()) NativeSetEnd(handle);
     Seek(0, SeekBegin);

@@ -24,6 +24,9 @@ bool NativeWriteFile(FileHandle handle, const void* buffer, size_t count, size_t
 bool NativeSetPosition(FileHandle handle, int64_t offset, SeekMethod method, uint64_t* position);
 // Ends the file at the current position.
 bool NativeSetEnd(FileHandle handle);
+// Extends the file to size with its disk space allocated (the position is unchanged); false
+// when the system or file system cannot, and the caller then sets the end instead.
+bool NativeReserve(FileHandle handle, uint64_t size);
 // Each time 0 is left alone.
 bool NativeSetTimes(FileHandle handle, FileTime created, FileTime accessed, FileTime modified);
 bool NativeGetTimes(FileHandle handle, FileTime* created, FileTime* accessed, FileTime* modified);

@@ -6,12 +6,85 @@
 #include "archive/PollUserInterface.h"
 #include "crypt/Crc32.h"
 #include "platform/DiskFile.h"
+#include "platform/FileView.h"
 #include "platform/Memory.h"
 #include "platform/RunHooks.h"
 
 namespace {
 
 constexpr size_t kCipherBlock = 16;
+
+// The stored copy maps the archive this much at a time.
+constexpr size_t kCopyViewSize = size_t{16} << 20;
+
+void AddToCrc(void* context, const uint8_t* bytes, size_t length) {
+  auto* crc = static_cast<uint32_t*>(context);
+  *crc = UpdateCrc(*crc, bytes, length);
+}
+
+// The stored copy straight from the archive's cached pages: each 65,536-byte piece is
+// checksummed and written from a mapping of the archive, one copy less than reading it into
+// a buffer first. The stream sees exactly what ReadPackedData and WriteUnpackedData would do
+// for the same pieces (counters, progress, polls, bytes written). Only for a plain entry that
+// ends in this volume; stops early (the file positioned after the pieces done) when the
+// archive cannot be mapped or a page cannot be read, and the caller's reading loop goes on.
+// Returns the unpacked bytes still expected.
+uint64_t CopyMappedData(UnpackStream& stream, uint64_t left) {
+  ArchiveReader* source = stream.source;
+  if (source == nullptr || !source->IsOpen() || stream.decryptVersion != 0 ||
+      stream.toMemory || stream.skipUnpackedCrc || stream.continuesInNextVolume ||
+      stream.serviceHeader != nullptr || (source->entry.head.blockFlags & ContinuesInNext) != 0 ||
+      stream.packedLeft <= 0) {
+    return left;
+  }
+  const uint64_t start = source->Tell();
+  const uint64_t end = source->Length();
+  if (start == kBadPosition || end == kBadPosition || end <= start) return left;
+  // Never map past the end of the file: what a short archive lacks is left to the reads.
+  const uint64_t packed = static_cast<uint64_t>(stream.packedLeft);
+  const uint64_t limit = start + (packed < end - start ? packed : end - start);
+  uint64_t position = start;
+  FileView view;
+  while (position < limit) {
+    const size_t window =
+        limit - position < kCopyViewSize ? static_cast<size_t>(limit - position) : kCopyViewSize;
+    if (!view.Map(*source, position, window)) break;
+    size_t done = 0;
+    while (done < window) {
+      const size_t piece = window - done < UnpackStream::kCopyPieceSize
+                               ? window - done
+                               : UnpackStream::kCopyPieceSize;
+      const size_t keep = piece < left ? piece : static_cast<size_t>(left);
+      uint32_t crc = stream.unpackedCrc;
+      if (keep > 0 && !view.Visit(done, keep, AddToCrc, &crc)) break;
+      // As ReadPackedData for this piece.
+      stream.packedRead += static_cast<int64_t>(piece);
+      stream.packedLeft -= static_cast<int64_t>(piece);
+      position += piece;
+      if (stream.showProgress) {
+        const int64_t shown = source->currentBlockPos + stream.packedRead;
+        Hooks().UiProgress(stream.archiveSize > 0 ? static_cast<uint64_t>(stream.archiveSize) : 0,
+                           shown > 0 ? static_cast<uint64_t>(shown) : 0);
+      }
+      stream.PollUserInterface();
+      // As WriteUnpackedData; packed bytes beyond the unpacked size are never written.
+      if (keep > 0) {
+        if (!stream.testMode && stream.destination != nullptr) {
+          stream.destination->Write(view.Data() + done, keep);
+        }
+        stream.unpackedCrc = crc;
+        stream.PollUserInterface();
+        left -= keep;
+      }
+      done += piece;
+    }
+    view.Unmap();
+    if (done < window) break;
+  }
+  // The reading loop, or the next header, starts after the pieces copied here.
+  if (position != start) source->Seek(static_cast<int64_t>(position), SeekBegin);
+  return left;
+}
 
 }  // namespace
 
@@ -135,7 +208,7 @@ void UnpackStream::CopyStoredData(uint64_t unpackedSize) {
     copyBuffer = static_cast<uint8_t*>(MemAlloc(kCopyPieceSize + kCipherBlock));
     if (copyBuffer == nullptr) OutOfMemory();
   }
-  uint64_t left = unpackedSize;
+  uint64_t left = CopyMappedData(*this, unpackedSize);
   for (;;) {
     const int32_t got = ReadPackedData(copyBuffer, static_cast<int32_t>(kCopyPieceSize));
     if (got <= 0) break;

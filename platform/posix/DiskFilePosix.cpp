@@ -118,6 +118,28 @@ bool NativeSetEnd(FileHandle handle) {
   return here >= 0 && ftruncate(Descriptor(handle), here) == 0;
 }
 
+bool NativeReserve(FileHandle handle, uint64_t size) {
+#if defined(__linux__)
+  // fallocate, not posix_fallocate: the latter falls back to writing zeros where the file
+  // system has no allocation call, which would double the writing.
+  // fallocate never shortens a file; setting the end does, so a longer file is left to that.
+  struct stat st;
+  if (size > static_cast<uint64_t>(INT64_MAX) || fstat(Descriptor(handle), &st) != 0 ||
+      static_cast<uint64_t>(st.st_size) > size) {
+    return false;
+  }
+  int r;
+  do {
+    r = fallocate(Descriptor(handle), 0, 0, static_cast<off_t>(size));
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+#else
+  (void)handle;
+  (void)size;
+  return false;
+#endif
+}
+
 namespace {
 
 struct timespec SpecFromFileTime(FileTime t) {
