@@ -6,19 +6,27 @@
 #include "tools/AddVolumes.h"
 #include "tools/Commands.h"
 #include "tools/pack/ArchiveBuilder.h"
+#include "tools/pack/LzEncoder.h"
 
 namespace {
 constexpr int kExitUsage = 7;
 }
 
 int RunAddCommand(const ToolOptions& options, TerminalHooks&) {
-  const char* missing = nullptr;
-  if (!options.filters.empty()) missing = "--filter";
-  if (missing != nullptr) {
-    fprintf(stderr, "kiv: %s is not available for adding in this build\n", missing);
-    return kExitUsage;
-  }
   BuildSettings settings;
+  if (!options.filters.empty()) {
+    // One filter for every file of the archive; the filters work on LZ blocks.
+    LzEncodeOptions check;
+    if (options.filters.size() > 1 || !ParseLzFilter(options.filters[0].c_str(), check)) {
+      fprintf(stderr, "kiv: give one --filter: e8, e8e9 or delta:N (N from 1 to 32)\n");
+      return kExitUsage;
+    }
+    if (options.ppm || options.level == 0) {
+      fprintf(stderr, "kiv: --filter needs an LZ level (-m1 to -m5)\n");
+      return kExitUsage;
+    }
+    settings.encoder.lzFilter = options.filters[0];
+  }
   settings.archivePath = options.archive;
   settings.sources = options.paths;
   settings.sfxModule = options.sfxModule;

@@ -130,6 +130,27 @@ check "list LZ: text packed with method m3/29" grep -Eq 'm3/29 +app\\bin\\text.t
 "$kiv" x -q lz.kiv out5 > /dev/null 2>&1
 check "LZ solid round trip" same_tree expect/app out5/app
 
+# --- filters: x86 code through E8/E8E9 and a table through delta, each decoded back ---
+mkdir -p filt
+dll=$(ls /usr/lib/x86_64-w64-mingw32/lib/*.dll 2>/dev/null | head -1)
+[ -n "$dll" ] || dll=$(ls /usr/lib/wine/x86_64-windows/*.dll 2>/dev/null | head -1)
+[ -n "$dll" ] && cp "$dll" filt/code.dll || head -c 300000 "$kiv" > filt/code.dll
+python3 -c "import struct,sys; sys.stdout.buffer.write(b''.join(struct.pack('<HH', i*3 & 0xFFFF, 1000 + i) for i in range(60000)))" > filt/table.bin
+for f in e8 e8e9 delta:4; do
+  name=$(echo "$f" | tr ':' '_')
+  "$kiv" a -q -m3 --filter=$f "filt-$name.kiv" filt > /dev/null 2>&1
+  check "add with --filter=$f: exit 0" [ $? -eq 0 ]
+  "$kiv" t "filt-$name.kiv" > /dev/null 2>&1
+  check "test with --filter=$f: exit 0" [ $? -eq 0 ]
+  "$kiv" x -q "filt-$name.kiv" "outf-$name" > /dev/null 2>&1
+  check "filter $f round trip" cmp -s filt/code.dll "outf-$name/filt/code.dll"
+  check "filter $f round trip (table)" cmp -s filt/table.bin "outf-$name/filt/table.bin"
+done
+"$kiv" a -q -m3 --filter=bogus bad.kiv filt > /dev/null 2>&1
+check "unknown filter: usage error 7" [ $? -eq 7 ]
+"$kiv" a -q --filter=e8 bad.kiv filt > /dev/null 2>&1
+check "filter without an LZ level: usage error 7" [ $? -eq 7 ]
+
 # --- "." adds the contents at the top; the archive inside the walked folder is left out ---
 mkdir -p self && printf 'one\n' > self/one.txt && touch -d '2020-01-01 00:00:00' self/one.txt
 (cd self && "$kiv" a -q self.kiv . > /dev/null 2>&1 && "$kiv" a -q self.kiv . > /dev/null 2>&1)

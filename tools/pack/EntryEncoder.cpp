@@ -75,6 +75,7 @@ std::unique_ptr<EntryEncoder> MakeEntryEncoder(const EncoderSettings& settings) 
   if (settings.level >= 1 && settings.level <= 5) {
     LzEncodeOptions options;
     options.level = settings.level;
+    if (!settings.lzFilter.empty() && !ParseLzFilter(settings.lzFilter.c_str(), options)) return nullptr;
     return std::unique_ptr<EntryEncoder>(new LzEntryEncoder(options));
   }
   return nullptr;

@@ -8,11 +8,12 @@
 //
 // Stored entries (method 0x30) pass the data through unchanged. PPM entries (methods 0x31 to
 // 0x35, unpack version 29) are PPM blocks of the version 29 stream. An LZ encoder for -m1..-m5
-// plugs in here as one more implementation; MakeEntryEncoder answers null until it exists.
+// is one more implementation (LzEntryEncoder).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tools/pack/PpmEncoder.h"
@@ -77,6 +78,7 @@ class PpmEntryEncoder : public EntryEncoder {
 
 struct EncoderSettings {
   int level = 0;          // 0 stored, 1..5 LZ
+  std::string lzFilter;   // LZ only: "e8", "e8e9" or "delta:N" applied to every file; empty: none
   bool ppm = false;       // PPM instead of LZ
   int ppmOrder = 6;
   int ppmMemoryMb = 16;
