@@ -50,7 +50,7 @@ void PrintUsage() {
       "  -s                  (a) solid archive\n"
       "  --ppm[=ORDER[:MB]]  (a) PPM compression (order 2-64, model memory in MiB)\n"
       "  --filter=e8|e8e9|delta:N\n"
-      "                      (a) apply a filter to every file (not available yet)\n"
+      "                      (a) with -m1..-m5: apply a filter to every file\n"
       "  --comment FILE      (a) store FILE as the archive comment (an installer's script)\n"
       "  --sfx MODULE        (a) write MODULE first, giving a self-extracting installer\n"
       "  -vSIZE[k|m|g]       (a) split into volumes of SIZE bytes (not available yet)\n"
