@@ -40,6 +40,9 @@ class PpmDecoder {
   const PpmModel& Model() const { return model; }
 
  private:
+  int32_t DecodeLaterState(uint32_t count, uint32_t high);
+  int32_t DecodeInSuffixes();
+  int32_t FinishWithUpdate();
   bool DecodeInMaskedContext();
 
   PpmInput* input = nullptr;

@@ -51,7 +51,7 @@ class PpmMemoryPool {
 
   // A record of `bytes` bytes at `ref` lies above the text area and inside the pool.
   bool HoldsRecord(uint32_t ref, uint32_t bytes) const {
-    return ref > textPos && ref <= size && size - ref >= bytes;
+    return ref > textPos && uint64_t(ref) + bytes <= size;
   }
 
   static uint32_t ClassUnits(int sizeClass) { return classToUnits[sizeClass]; }

@@ -33,6 +33,11 @@ struct PpmRangeDecoderT {
     range *= highCount - lowCount;
   }
   void Normalize(Input& input) {
+    // Most symbols leave the range wide enough: one test, no loop.
+    if ((low ^ (low + range)) >= kTop && range >= kBottom) return;
+    NormalizeSlow(input);
+  }
+  void NormalizeSlow(Input& input) {
     if (range == 0) range = 1;  // an empty sub-range would never normalise
     for (;;) {
       if ((low ^ (low + range)) >= kTop) {
