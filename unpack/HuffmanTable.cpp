@@ -27,14 +27,20 @@ uint32_t HuffmanTable::DecodeExact(uint32_t bits16, uint32_t* length) const {
 void HuffmanTable::BuildQuickTable() {
   uint32_t entries = 1u << quickBits;
   uint32_t span = 1u << quickShift;
+  // Both ends of a prefix range only move up, and so do their code lengths: the lengths are
+  // found by walking the limits along with them instead of a search per entry.
+  uint32_t lowLength = 1;
+  uint32_t highLength = 1;
   for (uint32_t p = 0; p < entries; ++p) {
-    uint32_t low = p << quickShift;
-    uint32_t high = low + span - 1;
-    uint32_t lowLength, highLength;
-    uint32_t lowIndex = ExactIndex(low, &lowLength);
-    uint32_t highIndex = ExactIndex(high, &highLength);
-    // The length never decreases and the index never decreases at a fixed length, so equal
-    // ends mean the whole prefix range decodes alike.
+    uint32_t low = (p << quickShift) & 0xFFFE;
+    uint32_t high = ((p << quickShift) + span - 1) & 0xFFFE;
+    while (lowLength < 15 && low >= limits[lowLength]) ++lowLength;
+    while (highLength < 15 && high >= limits[highLength]) ++highLength;
+    uint32_t lowIndex = firstIndex[lowLength] + ((low - limits[lowLength - 1]) >> (16 - lowLength));
+    uint32_t highIndex =
+        firstIndex[highLength] + ((high - limits[highLength - 1]) >> (16 - highLength));
+    // The index never decreases at a fixed length, so equal ends mean the whole prefix range
+    // decodes alike.
     bool decided = lowLength == highLength &&
                    (lowIndex == highIndex || lowIndex >= symbolCount);
     if (decided) {

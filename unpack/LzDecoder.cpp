@@ -32,49 +32,48 @@ inline void CopyMatch(uint8_t* window, uint32_t& pos, uint32_t length, uint32_t 
   if (pos + length <= kSize && from + length <= kSize) {
     uint8_t* d = window + pos;
     const uint8_t* s = window + from;
-    pos = (pos + length) & kMask;
-    if (from > static_cast<uint32_t>(d - window)) {
+    if (from > pos) {
       // The source lies ahead: every byte is read before this copy reaches it.
       std::memmove(d, s, length);
+      pos = (pos + length) & kMask;
       return;
     }
     uint32_t gap = static_cast<uint32_t>(d - s);
-    if (gap >= 8) {
-      // Each 8-byte piece reads only bytes that are already final.
-      uint32_t n = length;
-      while (n >= 16 && gap >= 16) {
-        std::memcpy(d, s, 16);
-        d += 16;
-        s += 16;
-        n -= 16;
-      }
-      while (n >= 8) {
-        std::memcpy(d, s, 8);
-        d += 8;
-        s += 8;
-        n -= 8;
-      }
-      if (n > 0) {
-        // The tail as one piece that ends with the match (it may rewrite final bytes with the
-        // same values); pieces of 4 and 2 for short matches.
-        if (length >= 8) {
-          std::memcpy(d + n - 8, s + n - 8, 8);
-        } else if (n >= 4) {
-          std::memcpy(d, s, 4);
-          std::memcpy(d + n - 4, s + n - 4, 4);
-        } else if (n >= 2) {
-          std::memcpy(d, s, 2);
-          std::memcpy(d + n - 2, s + n - 2, 2);
-        } else {
-          *d = *s;
-        }
-      }
+    if (gap >= 16 && pos + length + 32 <= kSize) {
+      // 16-byte pieces, at least two, up to a multiple of 16 at or past the length; the bytes
+      // past the match that they overwrite are kept and put back. Each piece reads only bytes
+      // below its own start, so bytes within the match are final when read.
+      uint8_t kept[32];
+      std::memcpy(kept, d + length, 32);
+      std::memcpy(d, s, 16);
+      std::memcpy(d + 16, s + 16, 16);
+      for (uint32_t i = 32; i < length; i += 16) std::memcpy(d + i, s + i, 16);
+      std::memcpy(d + length, kept, 32);
+      pos = (pos + length) & kMask;
+      return;
+    }
+    // Each piece reads only bytes that are already final: pieces no wider than the gap. The
+    // last piece ends with the match and may rewrite final bytes with the same values.
+    if (gap >= 16 && length >= 16) {
+      for (uint32_t i = 0; i + 16 < length; i += 16) std::memcpy(d + i, s + i, 16);
+      std::memcpy(d + length - 16, s + length - 16, 16);
+    } else if (gap >= 8 && length >= 8) {
+      for (uint32_t i = 0; i + 8 < length; i += 8) std::memcpy(d + i, s + i, 8);
+      std::memcpy(d + length - 8, s + length - 8, 8);
+    } else if (gap >= 4 && length >= 4) {
+      // length below 8 here unless the gap is 4 to 7.
+      for (uint32_t i = 0; i + 4 < length; i += 4) std::memcpy(d + i, s + i, 4);
+      std::memcpy(d + length - 4, s + length - 4, 4);
+    } else if (gap >= 2 && length >= 2) {
+      for (uint32_t i = 0; i + 2 < length; i += 2) std::memcpy(d + i, s + i, 2);
+      std::memcpy(d + length - 2, s + length - 2, 2);
     } else if (gap == 1) {
       std::memset(d, d[-1], length);
     } else if (gap != 0) {
       for (uint32_t i = 0; i < length; ++i) d[i] = s[i];
     }
     // gap 0: a distance of a whole window copies every byte onto itself.
+    pos = (pos + length) & kMask;
     return;
   }
   for (uint32_t i = 0; i < length; ++i) {
@@ -182,7 +181,8 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
   uint8_t* const win = window;
   uint32_t dp = decodePos;
   // Match state in locals: window stores may alias any member, locals they cannot.
-  uint32_t old[4] = {oldDistances[0], oldDistances[1], oldDistances[2], oldDistances[3]};
+  uint32_t old0 = oldDistances[0], old1 = oldDistances[1], old2 = oldDistances[2],
+           old3 = oldDistances[3];
   uint32_t lastDist = lastDistance;
   uint32_t lastLen = lastLength;
   uint32_t lowRepeat = lowDistanceRepeat;
@@ -192,7 +192,10 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
     input.inputPos = static_cast<int32_t>(consumed >> 3);
     input.bitPos = static_cast<int32_t>(consumed & 7);
     decodePos = dp & kWindowMask;
-    std::memcpy(oldDistances, old, sizeof(old));
+    oldDistances[0] = old0;
+    oldDistances[1] = old1;
+    oldDistances[2] = old2;
+    oldDistances[3] = old3;
     lastDistance = lastDist;
     lastLength = lastLen;
     lowDistanceRepeat = lowRepeat;
@@ -216,7 +219,7 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
     buf <<= n;
     count -= n;
   };
-  auto bits = [&](uint32_t n) -> uint32_t {  // n from 1 to 16
+  auto bits = [&](uint32_t n) -> uint32_t {  // n from 0 to 16
     uint32_t v = peek() >> (16 - n);
     skip(n);
     return v;
@@ -230,7 +233,9 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
 
   ItemResult result = ItemContinue;
   do {
-    if (count < 32) refill();  // enough for the main symbol and the length bits
+    // Refills are unconditional (a full container takes nothing): a branch on the bit count
+    // would be mispredicted often. 56 bits cover the main symbol and any length bits.
+    refill();
     uint32_t s = decode(mainTable);
     if (s < 256) {
       win[dp++] = static_cast<uint8_t>(s);
@@ -239,58 +244,70 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
     uint32_t length, distance;
     if (s >= 271) {
       s -= 271;
-      length = LengthBase[s] + 3u;
-      if (LengthExtraBits[s] != 0) length += bits(LengthExtraBits[s]);
-      if (count < 32) refill();  // the distance symbol and up to 14 extra bits
+      // Extra bit counts of 0 read nothing: bits(0) is 0.
+      length = LengthBase[s] + 3u + bits(LengthExtraBits[s]);
+      refill();  // the distance symbol, up to 14 extra bits and the low distance symbol
       uint32_t d = decode(distanceTable);
       distance = kDistanceSlots.base[d] + 1;
       uint32_t b = kDistanceSlots.extraBits[d];
-      if (b > 0) {
-        if (d <= 9) {
-          distance += bits(b);
+      if (d <= 9) {
+        distance += bits(b);
+      } else {
+        // Slots from 10 on have at least 4 extra bits; the low 4 come from their own table.
+        distance += bits(b - 4) << 4;
+        if (lowRepeat > 0) {
+          --lowRepeat;
+          distance += prevLow;
         } else {
-          if (b > 4) distance += bits(b - 4) << 4;
-          if (lowRepeat > 0) {
-            --lowRepeat;
+          uint32_t low = decode(lowDistanceTable);
+          if (low == 16) {
+            lowRepeat = 15;
             distance += prevLow;
           } else {
-            if (count < 16) refill();
-            uint32_t low = decode(lowDistanceTable);
-            if (low == 16) {
-              lowRepeat = 15;
-              distance += prevLow;
-            } else {
-              distance += low;
-              prevLow = low;
-            }
+            distance += low;
+            prevLow = low;
           }
         }
       }
-      if (distance >= 0x2000) {
-        ++length;
-        if (distance >= 0x40000) ++length;
-      }
-      old[3] = old[2];
-      old[2] = old[1];
-      old[1] = old[0];
-      old[0] = distance;
+      length += static_cast<uint32_t>(distance >= 0x2000) + (distance >= 0x40000);
+      old3 = old2;
+      old2 = old1;
+      old1 = old0;
+      old0 = distance;
     } else if (s >= 263) {
       s -= 263;
       distance = ShortDistanceBase[s] + 1u + bits(ShortDistanceExtraBits[s]);
       length = 2;
-      old[3] = old[2];
-      old[2] = old[1];
-      old[1] = old[0];
-      old[0] = distance;
+      old3 = old2;
+      old2 = old1;
+      old1 = old0;
+      old0 = distance;
     } else if (s >= 259) {
-      uint32_t k = s - 259;
-      distance = old[k];
-      for (; k > 0; --k) old[k] = old[k - 1];
-      old[0] = distance;
-      if (count < 32) refill();
+      // The chosen distance moves to the front; the ones before it move back by one.
+      switch (s - 259) {
+        case 0:
+          distance = old0;
+          break;
+        case 1:
+          distance = old1;
+          old1 = old0;
+          break;
+        case 2:
+          distance = old2;
+          old2 = old1;
+          old1 = old0;
+          break;
+        default:
+          distance = old3;
+          old3 = old2;
+          old2 = old1;
+          old1 = old0;
+          break;
+      }
+      old0 = distance;
+      refill();
       uint32_t r = decode(repeatLengthTable);
-      length = LengthBase[r] + 2u;
-      if (LengthExtraBits[r] != 0) length += bits(LengthExtraBits[r]);
+      length = LengthBase[r] + 2u + bits(LengthExtraBits[r]);
     } else if (s == 258) {
       if (lastLen != 0) CopyMatch(win, dp, lastLen, lastDist);
       continue;
