@@ -319,6 +319,20 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
     }
     lastDist = distance;
     lastLen = length;
+    if (distance >= 16 && distance <= dp && dp <= kWindowSize - kFlushMargin - 32) {
+      // The common match: source behind in the same pass, room for the pieces' overrun (see
+      // CopyMatch).
+      uint8_t* d = win + dp;
+      const uint8_t* from = d - distance;
+      uint8_t kept[32];
+      std::memcpy(kept, d + length, 32);
+      std::memcpy(d, from, 16);
+      std::memcpy(d + 16, from + 16, 16);
+      for (uint32_t i = 32; i < length; i += 16) std::memcpy(d + i, from + i, 16);
+      std::memcpy(d + length, kept, 32);
+      dp += length;
+      continue;
+    }
     CopyMatch(win, dp, length, distance);
     // pos is past the bytes in buf: a conservative stand-in for inputPos.
   } while (dp < fastLimit && static_cast<int32_t>(pos) <= refillMark);
