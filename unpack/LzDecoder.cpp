@@ -239,7 +239,18 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
     uint32_t s = decode(mainTable);
     if (s < 256) {
       win[dp++] = static_cast<uint8_t>(s);
-      continue;
+      // A run of literals goes on without refills while the container holds a main code and
+      // length bits; the checks are the loop's own (pos only moves on refills).
+      bool literal = true;
+      while (count >= 32 && dp < fastLimit && static_cast<int32_t>(pos) <= refillMark) {
+        s = decode(mainTable);
+        if (s >= 256) {
+          literal = false;  // a match or control symbol, with 17 or more bits left
+          break;
+        }
+        win[dp++] = static_cast<uint8_t>(s);
+      }
+      if (literal) continue;
     }
     uint32_t length, distance;
     if (s >= 271) {
