@@ -222,6 +222,27 @@ TEST(LzDecoderTest, WindowWrapsAround) {
   EXPECT_TRUE(pieces == s.expected);
 }
 
+// Short matches are copied in wide pieces that run past their end and put the bytes there
+// back. Those bytes are the oldest of the window: a match right after, from almost a whole
+// window back, must still find them.
+TEST(LzDecoderTest, BytesPastAMatchEndSurviveForTheOldestDistances) {
+  LzStreamWriter s;
+  s.BlockHeader(LzCodeLengths());
+  for (uint8_t b : RandomBytes(LzDecoder::kWindowSize, 31)) s.Literal(b);
+  const uint32_t lengths[] = {3, 4, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 100};
+  for (uint32_t k = 1; k <= 40; ++k) {
+    for (uint32_t length : lengths) {
+      s.Match(length, 16 + k * 7 + length);
+      s.Match(5, LzDecoder::kWindowSize - k);    // reads k bytes past the previous match end
+    }
+  }
+  s.EndEntry(true);
+  ASSERT_FALSE(s.failed);
+  std::vector<uint8_t> out = Decode(s.Packed(), static_cast<int64_t>(s.expected.size()));
+  ASSERT_EQ(out.size(), s.expected.size());
+  EXPECT_TRUE(out == s.expected);
+}
+
 // Highly compressed input: one input buffer holds three windows of output (symbol
 // 258 with a one-bit code), so the decoder must stop and flush in the middle of a buffer.
 TEST(LzDecoderTest, MoreThanAWindowFromOneInputBuffer) {
