@@ -1,6 +1,7 @@
 #include "unpack/PpmMemoryPool.h"
 
-#include <cstdlib>
+#include "unpack/PpmPoolMemory.h"
+
 #include <utility>
 
 namespace {
@@ -29,10 +30,7 @@ bool PpmMemoryPool::Allocate(uint32_t bytes) {
   if (heap && size == bytes) return true;
   Release();
   if (bytes < 16 * kUnitSize) return false;
-  // Two spare units after the used part: the merge reads the stamp of the unit that follows
-  // the topmost free block, and finds 0 there.
-  size_t total = size_t(bytes) / kUnitSize * kUnitSize + 2 * kUnitSize;
-  heap = static_cast<uint8_t*>(std::calloc(total, 1));
+  heap = static_cast<uint8_t*>(AllocatePoolMemory(AllocatedBytes(bytes)));
   if (!heap) return false;
   size = bytes;
   Reset();
@@ -40,7 +38,7 @@ bool PpmMemoryPool::Allocate(uint32_t bytes) {
 }
 
 void PpmMemoryPool::Release() {
-  std::free(heap);
+  if (heap) FreePoolMemory(heap, AllocatedBytes(size));
   heap = nullptr;
   size = 0;
   textPos = unitsStart = loUnit = hiUnit = 0;

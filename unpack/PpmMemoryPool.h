@@ -7,6 +7,7 @@
 // References are 32-bit byte offsets from the start of the block (0 is no reference), so the
 // records keep their 12-byte layout on every build.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -66,6 +67,12 @@ class PpmMemoryPool {
  private:
   static const uint8_t classToUnits[kClassCount];
   static const uint8_t unitsToClass[kMaxClassUnits];
+
+  // Two spare units after the used part: the merge reads the stamp of the unit that follows
+  // the topmost free block, and finds 0 there.
+  static size_t AllocatedBytes(uint32_t bytes) {
+    return size_t(bytes) / kUnitSize * kUnitSize + 2 * kUnitSize;
+  }
 
   uint32_t Load32(uint32_t at) const { uint32_t v; std::memcpy(&v, heap + at, 4); return v; }
   void Store32(uint32_t at, uint32_t v) { std::memcpy(heap + at, &v, 4); }
