@@ -48,7 +48,7 @@ inline Bytes Utf16(const std::u16string& s) {
 }
 
 // A stored service block with its data.
-inline Bytes ServiceBlock(const std::string& name, const Bytes& serviceData, const Bytes& data) {
+inline Bytes ServiceBlockBytes(const std::string& name, const Bytes& serviceData, const Bytes& data) {
   archive_test::EntryFields f;
   f.type = 0x7A;
   f.name = archive_test::NameBytes(name);

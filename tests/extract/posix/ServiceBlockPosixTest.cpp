@@ -24,10 +24,10 @@ TEST_F(ServiceBlockPosix, BlocksAreSkippedWithOneNotice) {
   const Bytes data = {'h', 'i'};
   ArchiveBytes archive;
   archive.Stored("a.txt", data)
-      .Raw(ServiceBlock("STM", Utf16(u":meta"), {'s'}))
-      .Raw(ServiceBlock("ACL", {}, GoodDescriptor()))
+      .Raw(ServiceBlockBytes("STM", Utf16(u":meta"), {'s'}))
+      .Raw(ServiceBlockBytes("ACL", {}, GoodDescriptor()))
       .Stored("b.txt", data)
-      .Raw(ServiceBlock("STM", Utf16(u"::$DATA"), {'x'}));
+      .Raw(ServiceBlockBytes("STM", Utf16(u"::$DATA"), {'x'}));
   ExtractSettings settings;
   settings.restoreSecurity = true;
   EXPECT_EQ(Extract(WriteArchive(archive.End()), settings), 0);
