@@ -10,6 +10,8 @@
 #include <vector>
 #include "archive/ArchiveReader.h"
 #include "tests/archive/ArchiveTestSupport.h"
+#include "ui/Messages.h"
+#include "ui/TextFormat.h"
 #include "unpack/UnpackStream.h"
 
 namespace {
@@ -29,6 +31,13 @@ Bytes Part(uint16_t flags, const Bytes& data, uint32_t crc, uint32_t unpacked) {
   f.dataCrc = crc;
   f.name = NameBytes("big.bin");
   return Concat({EntryHeader(f), data});
+}
+
+// A string-table line with the name filled in (the ANSI code page on Windows).
+std::string Line(uint32_t id, const char* name) {
+  char out[2048];
+  FormatWithName(out, sizeof out, LoadText(id), name);
+  return out;
 }
 
 Bytes EndBlock(bool nextVolume) { return Finish(Head(0x7B, nextVolume ? 1 : 0)); }
@@ -132,7 +141,10 @@ TEST(VolumeSwitch, OneReadCrossesBothBoundariesInNumberStyle) {
   EXPECT_TRUE(hooks.asked.empty());
   // The progress line names only the new file, never its folder.
   ASSERT_EQ(hooks.lines.size(), 2u);
+  EXPECT_EQ(hooks.lines[0], Line(121, "volume_test_OneReadCrossesBothBoundariesInNumberStyle_setN.part2.kiv"));
+#ifndef _WIN32
   EXPECT_EQ(hooks.lines[0], "正在从 volume_test_OneReadCrossesBothBoundariesInNumberStyle_setN.part2.kiv 中解压");
+#endif
   // The reader stands on the last part: its CRC is the whole data's.
   EXPECT_EQ(reader.entry.dataCrc, Crc(set.whole));
   EXPECT_TRUE(reader.entry.Has(ContinuedFromPrevious));
@@ -185,7 +197,10 @@ TEST(VolumeSwitch, WrongPackedPartIsReportedAndTheReadGoesOn) {
   const StreamRead got = ReadEntry(reader, stream);
   EXPECT_EQ(got.bytes.size(), set.whole.size());
   ASSERT_EQ(hooks.errors.size(), 1u);
+  EXPECT_EQ(hooks.errors[0], Line(114, "big.bin"));
+#ifndef _WIN32
   EXPECT_EQ(hooks.errors[0], "包裹数据中的 big.bin CRC 失败。");
+#endif
 }
 
 TEST(VolumeSwitch, MissingVolumeLeavesTheReaderWhereItWas) {
@@ -203,7 +218,7 @@ TEST(VolumeSwitch, MissingVolumeLeavesTheReaderWhereItWas) {
   ASSERT_EQ(hooks.asked.size(), 1u);
   EXPECT_EQ(hooks.asked[0], dir.Path("setM.part2.kiv"));
   ASSERT_EQ(hooks.errors.size(), 1u);
-  EXPECT_EQ(hooks.errors[0], "必需的压缩卷不存在");
+  EXPECT_EQ(hooks.errors[0], Line(119, ""));
   // Back on the first volume, right after the first part's data.
   ASSERT_TRUE(reader.IsOpen());
   EXPECT_STREQ(reader.NarrowName(), first.c_str());
@@ -230,6 +245,9 @@ TEST(VolumeSwitch, PromptedNameIsOpened) {
 }
 
 TEST(VolumeSwitch, NameThatCannotGrowIsAMissingVolume) {
+#ifdef _WIN32
+  GTEST_SKIP() << "paths of 1023 characters need the long-path form on Windows";
+#endif
   PromptHooks hooks;
   VolumeSet set(kNumberNaming);
   Folder dir;
