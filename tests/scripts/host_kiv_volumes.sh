@@ -124,6 +124,20 @@ check "file CRC message" grep -q '^src\\big.bin CRC 失败。' x5.txt
 check "damaged file not kept" test ! -e out5/src/big.bin
 cp good.kiv num.part2.kiv
 
+# Encrypted LZ entries and a solid PPM set of more than nine volumes (part9 -> part10).
+seq 1 60000 > text.txt
+"$kiv" a -q -p secret -m3 -v 60k enc.kiv text.txt src/big.bin > /dev/null 2>&1
+"$kiv" x -y -psecret enc.part1.kiv out7 > /dev/null 2>&1
+check "encrypted entries across volumes" test $? -eq 0
+check "encrypted data back" cmp -s text.txt out7/text.txt
+"$kiv" a -q -s --ppm -v 20k sol.kiv text.txt src > /dev/null 2>&1
+check "solid set of ten or more volumes" test -f sol.part10.kiv
+"$kiv" x -y sol.part1.kiv out8 > /dev/null 2>&1
+check "solid set extracts" test $? -eq 0
+check "solid data back" cmp -s src/big.bin out8/src/big.bin
+"$kiv" a -q -hp x -v 50k hp.kiv text.txt > /dev/null 2>&1
+check "volumes with encrypted headers refused" test $? -eq 7
+
 # Bad sizes and combinations are usage errors.
 "$kiv" a -q -v 12q bad.kiv src > /dev/null 2>&1
 check "bad size refused" test $? -eq 7
