@@ -389,9 +389,9 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
 
   // 26. The CRC decides whether the file stays. A file whose next volume is missing is
   // incomplete, not damaged: 119 has been logged by the switch; it is not kept.
-  if (!skipSolid && nextVolumeMissing) {
+  if (nextVolumeMissing) {
     RecordExitCode(ExitMinor);
-    if (!testOnly) output.CloseAndDelete();
+    if (!skipSolid && !testOnly) output.CloseAndDelete();
   } else if (!skipSolid) {
     if (unpackedCrc != (entry.dataCrc ^ 0xFFFFFFFFu)) {
       UiError(archiveName, entry.Has(Encrypted) ? TextEncryptedCrcFailed : TextCrcFailed,
