@@ -7,21 +7,8 @@
 # Usage: win_sfx_extract.sh WIN64_BUILD_DIR SOURCE_DIR
 # The installers are packed by the host kiv tool (KIV_HOST_TOOL, default SOURCE_DIR/build/host/kiv).
 set -u
-build=$(cd "$1" && pwd)
-src=$(cd "$2" && pwd)
-module=$build/kivsfx.exe
-kiv=${KIV_HOST_TOOL:-$src/build/host/kiv}
-case $kiv in /*) ;; *) kiv=$PWD/$kiv ;; esac
-[ -f "$module" ] || { echo "FAIL: missing $module"; exit 1; }
-[ -x "$kiv" ] || { echo "FAIL: missing the host kiv tool $kiv (scripts/build-all.sh builds it)"; exit 1; }
-work=$build/win_sfx_extract.work
-rm -rf "$work"; mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
-fail=0
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; fail=1; fi
-}
+. "$(dirname "$0")/installer_common.sh"
+installer_setup win_sfx_extract "$1" "$2"
 
 # Runs an installer with /s in a fresh empty folder; sets rc. The module's log lines (the
 # debug channel) are kept in $work/NAME.log and shown when something fails.

@@ -7,21 +7,8 @@
 # Usage: win_vol_sfx.sh WIN64_BUILD_DIR SOURCE_DIR
 # The installers are packed by the host kiv tool (KIV_HOST_TOOL, default SOURCE_DIR/build/host/kiv).
 set -u
-build=$(cd "$1" && pwd)
-src=$(cd "$2" && pwd)
-module=$build/kivsfx.exe
-kiv=${KIV_HOST_TOOL:-$src/build/host/kiv}
-case $kiv in /*) ;; *) kiv=$PWD/$kiv ;; esac
-[ -f "$module" ] || { echo "FAIL: missing $module"; exit 1; }
-[ -x "$kiv" ] || { echo "FAIL: missing the host kiv tool $kiv (scripts/build-all.sh builds it)"; exit 1; }
-work=$build/win_vol_sfx.work
-rm -rf "$work"; mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
-fail=0
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; fail=1; fi
-}
+. "$(dirname "$0")/installer_common.sh"
+installer_setup win_vol_sfx "$1" "$2"
 
 # The source tree: a random file that must span all three volumes, a text file and a folder.
 mkdir -p "$work/src/docs"
