@@ -29,6 +29,11 @@ class HuffmanTable {
   // symbol at firstIndex[L] + offset, or symbols[0] for an index outside the table.
   uint32_t DecodeExact(uint32_t bits16, uint32_t* length) const;
 
+  uint32_t QuickBits() const { return quickBits; }
+  // The quick entry for a quickBits-bit prefix: (length << 12) | symbol, or 0 when the prefix
+  // does not decide the symbol.
+  uint32_t QuickEntry(uint32_t prefix) const { return quick[prefix]; }
+
   uint32_t symbolCount = 0;
   uint32_t limits[16] = {};
   uint32_t firstIndex[16] = {};

@@ -84,7 +84,17 @@ inline void CopyMatch(uint8_t* window, uint32_t& pos, uint32_t length, uint32_t 
 
 }  // namespace
 
-LzDecoder::LzDecoder(UnpackIo* io) : input(io), stream(io) {}
+LzDecoder::LzDecoder(UnpackIo* io) : input(io), stream(io) {
+  // Tables not yet read decode like the empty HuffmanTables: every prefix takes the exact path.
+  BuildLookups();
+}
+
+void LzDecoder::BuildLookups() {
+  BuildLzLookup(mainTable, LzAlphabetMain, mainLookup);
+  BuildLzLookup(distanceTable, LzAlphabetDistance, distanceLookup);
+  BuildLzLookup(lowDistanceTable, LzAlphabetLowDistance, lowDistanceLookup);
+  BuildLzLookup(repeatLengthTable, LzAlphabetRepeatLength, repeatLengthLookup);
+}
 
 LzDecoder::~LzDecoder() {
   if (!externalWindow) delete[] window;
@@ -214,63 +224,77 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
     fastLimit = dp + (room < toEnd ? room : toEnd);
   }
 
+  using namespace lzentry;
+  const uint32_t* const mainEntries = mainLookup.entries;
+  const uint32_t* const distanceEntries = distanceLookup.entries;
   auto peek = [&]() -> uint32_t { return static_cast<uint32_t>(buf >> 48); };
-  auto skip = [&](uint32_t n) {
-    buf <<= n;
-    count -= n;
+  // Consumes an entry's code and extra bits with one shift; returns the extra bits' value.
+  auto consume = [&](uint32_t e) -> uint32_t {
+    const uint32_t total = Total(e);
+    const uint32_t value =
+        static_cast<uint32_t>(buf >> (64 - total)) & ((1u << Extra(e)) - 1u);
+    buf <<= total;
+    count -= total;
+    return value;
   };
-  auto bits = [&](uint32_t n) -> uint32_t {  // n from 0 to 16
-    uint32_t v = peek() >> (16 - n);
-    skip(n);
-    return v;
-  };
-  auto decode = [&](const HuffmanTable& table) -> uint32_t {
-    uint32_t length;
-    uint32_t symbol = table.Decode(peek(), &length);
-    skip(length);
-    return symbol;
+  auto lookup = [&](const uint32_t* entries, uint32_t shift, const HuffmanTable& table,
+                    LzLookupAlphabet alphabet) -> uint32_t {
+    uint32_t e = entries[buf >> shift];
+    if (__builtin_expect(KindOf(e) == KindBits(KindSlow), 0))
+      e = SlowLookupEntry(table, alphabet, peek());
+    return e;
   };
 
   ItemResult result = ItemContinue;
   do {
     // Refills are unconditional (a full container takes nothing): a branch on the bit count
-    // would be mispredicted often. 56 bits cover the main symbol and any length bits.
+    // would be mispredicted often. 56 bits cover the main code and any extra bits.
     refill();
-    uint32_t s = decode(mainTable);
-    if (s < 256) {
-      win[dp++] = static_cast<uint8_t>(s);
+    uint32_t e = mainEntries[buf >> LzMainLookup::kShift];
+    if (KindOf(e) == KindBits(KindLiteral)) {
       // A run of literals goes on without refills while the container holds a main code and
-      // length bits; the checks are the loop's own (pos only moves on refills).
-      bool literal = true;
-      while (count >= 32 && dp < fastLimit && static_cast<int32_t>(pos) <= refillMark) {
-        s = decode(mainTable);
-        if (s >= 256) {
-          literal = false;  // a match or control symbol, with 17 or more bits left
-          break;
-        }
-        win[dp++] = static_cast<uint8_t>(s);
-      }
-      if (literal) continue;
+      // its extra bits; the checks are the loop's own (pos only moves on refills).
+      bool more;
+      do {
+        buf <<= Total(e);
+        count -= Total(e);
+        win[dp++] = static_cast<uint8_t>(Value(e));
+        more = count >= 32 && dp < fastLimit && static_cast<int32_t>(pos) <= refillMark;
+        if (!more) break;
+        e = mainEntries[buf >> LzMainLookup::kShift];
+      } while (KindOf(e) == KindBits(KindLiteral));
+      if (!more) continue;
     }
+    // Here e is not a literal entry and the container holds at least 32 bits.
+    if (__builtin_expect(KindOf(e) == KindBits(KindSlow), 0)) {
+      e = SlowLookupEntry(mainTable, LzAlphabetMain, peek());
+      if (KindOf(e) == KindBits(KindLiteral)) {
+        consume(e);
+        win[dp++] = static_cast<uint8_t>(Value(e));
+        continue;
+      }
+    }
+    const uint32_t kind = KindOf(e);
     uint32_t length, distance;
-    if (s >= 271) {
-      s -= 271;
-      // Extra bit counts of 0 read nothing: bits(0) is 0.
-      length = LengthBase[s] + 3u + bits(LengthExtraBits[s]);
-      refill();  // the distance symbol, up to 14 extra bits and the low distance symbol
-      uint32_t d = decode(distanceTable);
-      distance = kDistanceSlots.base[d] + 1;
-      uint32_t b = kDistanceSlots.extraBits[d];
-      if (d <= 9) {
-        distance += bits(b);
+    if (kind == KindBits(KindLongMatch)) {
+      length = Value(e) + consume(e);
+      refill();  // the distance code, up to 14 extra bits and the low distance code
+      const uint32_t de =
+          lookup(distanceEntries, LzDistanceLookup::kShift, distanceTable, LzAlphabetDistance);
+      distance = kDistanceSlots.base[Value(de)] + 1;
+      if (KindOf(de) == KindBits(KindLiteral)) {
+        distance += consume(de);
       } else {
-        // Slots from 10 on have at least 4 extra bits; the low 4 come from their own table.
-        distance += bits(b - 4) << 4;
+        // The extra bits above the low 4, then the low 4 from their own table.
+        distance += consume(de) << 4;
         if (lowRepeat > 0) {
           --lowRepeat;
           distance += prevLow;
         } else {
-          uint32_t low = decode(lowDistanceTable);
+          const uint32_t le = lookup(lowDistanceLookup.entries, LzLowDistanceLookup::kShift,
+                                     lowDistanceTable, LzAlphabetLowDistance);
+          consume(le);
+          const uint32_t low = Value(le);
           if (low == 16) {
             lowRepeat = 15;
             distance += prevLow;
@@ -285,17 +309,17 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
       old2 = old1;
       old1 = old0;
       old0 = distance;
-    } else if (s >= 263) {
-      s -= 263;
-      distance = ShortDistanceBase[s] + 1u + bits(ShortDistanceExtraBits[s]);
+    } else if (kind == KindBits(KindShortMatch)) {
+      distance = Value(e) + consume(e);
       length = 2;
       old3 = old2;
       old2 = old1;
       old1 = old0;
       old0 = distance;
-    } else if (s >= 259) {
+    } else if (kind == KindBits(KindRepeat)) {
+      consume(e);
       // The chosen distance moves to the front; the ones before it move back by one.
-      switch (s - 259) {
+      switch (Value(e)) {
         case 0:
           distance = old0;
           break;
@@ -317,15 +341,18 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
       }
       old0 = distance;
       refill();
-      uint32_t r = decode(repeatLengthTable);
-      length = LengthBase[r] + 2u + bits(LengthExtraBits[r]);
-    } else if (s == 258) {
+      const uint32_t re = lookup(repeatLengthLookup.entries, LzRepeatLengthLookup::kShift,
+                                 repeatLengthTable, LzAlphabetRepeatLength);
+      length = Value(re) + consume(re);
+    } else if (kind == KindBits(KindLastMatch)) {
+      consume(e);
       if (lastLen != 0) CopyMatch(win, dp, lastLen, lastDist);
       continue;
     } else {
       // 256 and 257 leave the fast loop: they read through the shared input.
+      consume(e);
       save();
-      if (s == 256) return EndOfBlock();
+      if (Value(e) == 256) return EndOfBlock();
       return ReadFilterRecordFromBits() ? ItemContinue : ItemStop;
     }
     lastDist = distance;
@@ -467,6 +494,7 @@ bool LzDecoder::ReadTables() {
                     lowDistanceTable);
   BuildHuffmanTable(lengths + kMainSymbols + kDistanceSymbols + kLowDistanceSymbols,
                     kRepeatLengthSymbols, repeatLengthTable);
+  BuildLookups();
   std::memcpy(previousLengths, lengths, sizeof(previousLengths));
   return true;
 }

@@ -13,6 +13,7 @@
 #include "unpack/FilterMachine.h"
 #include "unpack/FilterQueue.h"
 #include "unpack/HuffmanTable.h"
+#include "unpack/LzLookup.h"
 #include "unpack/LzTables.h"
 #include "unpack/PackedInput.h"
 #include "unpack/PpmDecoder.h"
@@ -62,6 +63,7 @@ class LzDecoder {
   void ResetFilters();
   bool ReadBlockHeader();
   bool ReadTables();
+  void BuildLookups();
   ItemResult DecodeLzItems();
   ItemResult DecodePpmItem();
   ItemResult EndOfBlock();
@@ -89,10 +91,15 @@ class LzDecoder {
   size_t pendingDataBytes = 0;  // global and static data of the pending filters
   uint32_t lastFilterSlot = 0;
   bool tablesValid = false;
-  HuffmanTable mainTable{10};
-  HuffmanTable distanceTable{10};
-  HuffmanTable lowDistanceTable{7};
-  HuffmanTable repeatLengthTable{8};
+  // Each lookup is built from the table above it, whose quick table has the lookup's width.
+  HuffmanTable mainTable{LzMainLookup::kBits};
+  HuffmanTable distanceTable{LzDistanceLookup::kBits};
+  HuffmanTable lowDistanceTable{LzLowDistanceLookup::kBits};
+  HuffmanTable repeatLengthTable{LzRepeatLengthLookup::kBits};
+  LzMainLookup mainLookup;
+  LzDistanceLookup distanceLookup;
+  LzLowDistanceLookup lowDistanceLookup;
+  LzRepeatLengthLookup repeatLengthLookup;
   HuffmanTable bitLengthTable{7};
   uint32_t oldDistances[4] = {};
   uint32_t lastDistance = 0;

@@ -1,0 +1,81 @@
+#include "unpack/LzLookup.h"
+
+#include "unpack/LzTables.h"
+
+using namespace lzentry;
+
+namespace {
+
+// Templates: the entry of each symbol with a code length of 0.
+struct Templates {
+  uint32_t main[kMainSymbols];
+  uint32_t distance[kDistanceSymbols];
+  uint32_t lowDistance[kLowDistanceSymbols];
+  uint32_t repeatLength[kRepeatLengthSymbols];
+};
+
+constexpr Templates MakeTemplates() {
+  Templates t{};
+  for (uint32_t s = 0; s < 256; ++s) t.main[s] = Make(KindLiteral, s, 0);
+  t.main[256] = Make(KindControl, 256, 0);
+  t.main[257] = Make(KindControl, 257, 0);
+  t.main[258] = Make(KindLastMatch, 0, 0);
+  for (uint32_t r = 0; r < 4; ++r) t.main[259 + r] = Make(KindRepeat, r, 0);
+  for (uint32_t i = 0; i < 8; ++i)
+    t.main[263 + i] = Make(KindShortMatch, ShortDistanceBase[i] + 1u, ShortDistanceExtraBits[i]);
+  for (uint32_t i = 0; i < 28; ++i)
+    t.main[271 + i] = Make(KindLongMatch, LengthBase[i] + 3u, LengthExtraBits[i]);
+  for (uint32_t d = 0; d < kDistanceSymbols; ++d) {
+    uint32_t b = kDistanceSlots.extraBits[d];
+    // Slots from 10 on have at least 4 extra bits; the low 4 come from their own table.
+    t.distance[d] = d <= 9 ? Make(KindLiteral, d, b) : Make(KindWithLowBits, d, b - 4);
+  }
+  for (uint32_t s = 0; s < kLowDistanceSymbols; ++s) t.lowDistance[s] = Make(KindLiteral, s, 0);
+  for (uint32_t r = 0; r < kRepeatLengthSymbols; ++r)
+    t.repeatLength[r] = Make(KindLiteral, LengthBase[r] + 2u, LengthExtraBits[r]);
+  return t;
+}
+
+constexpr Templates kTemplates = MakeTemplates();
+
+const uint32_t* TemplatesOf(LzLookupAlphabet alphabet, uint32_t* count) {
+  switch (alphabet) {
+    case LzAlphabetMain:
+      *count = kMainSymbols;
+      return kTemplates.main;
+    case LzAlphabetDistance:
+      *count = kDistanceSymbols;
+      return kTemplates.distance;
+    case LzAlphabetLowDistance:
+      *count = kLowDistanceSymbols;
+      return kTemplates.lowDistance;
+    default:
+      *count = kRepeatLengthSymbols;
+      return kTemplates.repeatLength;
+  }
+}
+
+}  // namespace
+
+uint32_t LookupEntryFor(LzLookupAlphabet alphabet, uint32_t symbol, uint32_t codeLength) {
+  uint32_t count;
+  const uint32_t* templates = TemplatesOf(alphabet, &count);
+  // A table decodes only symbols below its own count; the check keeps a misuse in bounds.
+  if (symbol >= count) symbol = 0;
+  return templates[symbol] + codeLength;
+}
+
+void BuildLzLookup(const HuffmanTable& table, LzLookupAlphabet alphabet, uint32_t bits,
+                   uint32_t* entries) {
+  uint32_t count;
+  const uint32_t* templates = TemplatesOf(alphabet, &count);
+  const uint32_t n = 1u << bits;
+  const uint32_t slow = Make(KindSlow, 0, 0);
+  // Without a quick table of the same width every prefix takes the exact decode.
+  const bool matches = table.QuickBits() == bits;
+  for (uint32_t p = 0; p < n; ++p) {
+    uint32_t quick = matches ? table.QuickEntry(p) : 0;
+    uint32_t symbol = quick & 0xFFF;
+    entries[p] = quick == 0 || symbol >= count ? slow : templates[symbol] + (quick >> 12);
+  }
+}
