@@ -237,9 +237,9 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
     count -= total;
     return value;
   };
-  auto lookup = [&](const uint32_t* entries, uint32_t shift, const HuffmanTable& table,
-                    LzLookupAlphabet alphabet) -> uint32_t {
-    uint32_t e = entries[buf >> shift];
+  auto lookup = [&](const uint32_t* entries, uint64_t from, uint32_t shift,
+                    const HuffmanTable& table, LzLookupAlphabet alphabet) -> uint32_t {
+    uint32_t e = entries[from >> shift];
     if (__builtin_expect(KindOf(e) == KindBits(KindSlow), 0))
       e = SlowLookupEntry(table, alphabet, peek());
     return e;
@@ -249,8 +249,12 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
   do {
     // Refills are unconditional (a full container takes nothing): a branch on the bit count
     // would be mispredicted often. 56 bits cover the main code and any extra bits.
+    // The lookup takes the container as it was before the refill, which adds only bits below
+    // the ones held: at least 11 are held at every item start (see the bounds at each item's
+    // end). So the lookup does not wait for the refill.
+    uint64_t held = buf;
     refill();
-    uint32_t e = mainEntries[buf >> LzMainLookup::kShift];
+    uint32_t e = mainEntries[held >> LzMainLookup::kShift];
     if (KindOf(e) == KindBits(KindLiteral)) {
       // A run of literals goes on without refills while the container holds a main code and
       // its extra bits; the checks are the loop's own (pos only moves on refills).
@@ -278,9 +282,12 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
     uint32_t length, distance;
     if (kind == KindBits(KindLongMatch)) {
       length = Value(e) + consume(e);
-      refill();  // the distance code, up to 14 extra bits and the low distance code
-      const uint32_t de =
-          lookup(distanceEntries, LzDistanceLookup::kShift, distanceTable, LzAlphabetDistance);
+      // The distance code, up to 14 extra bits and the low distance code need a refill; at
+      // least 35 bits are held, enough for the lookup.
+      held = buf;
+      refill();
+      const uint32_t de = lookup(distanceEntries, held, LzDistanceLookup::kShift,
+                                 distanceTable, LzAlphabetDistance);
       distance = kDistanceSlots.base[Value(de)] + 1;
       if (KindOf(de) == KindBits(KindLiteral)) {
         distance += consume(de);
@@ -291,7 +298,7 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
           --lowRepeat;
           distance += prevLow;
         } else {
-          const uint32_t le = lookup(lowDistanceLookup.entries, LzLowDistanceLookup::kShift,
+          const uint32_t le = lookup(lowDistanceLookup.entries, buf, LzLowDistanceLookup::kShift,
                                      lowDistanceTable, LzAlphabetLowDistance);
           consume(le);
           const uint32_t low = Value(le);
@@ -340,8 +347,9 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
           break;
       }
       old0 = distance;
+      held = buf;  // at least 17 bits
       refill();
-      const uint32_t re = lookup(repeatLengthLookup.entries, LzRepeatLengthLookup::kShift,
+      const uint32_t re = lookup(repeatLengthLookup.entries, held, LzRepeatLengthLookup::kShift,
                                  repeatLengthTable, LzAlphabetRepeatLength);
       length = Value(re) + consume(re);
     } else if (kind == KindBits(KindLastMatch)) {
