@@ -34,6 +34,9 @@ int32_t PpmDecoder::DecodeByte() {
   if (!m.IsContext(context)) return -1;
   uint32_t numStats = m.NumStats(context);
   if (numStats == 1) {
+    // The likely next context is the state's successor: start loading it while this symbol
+    // is decoded.
+    __builtin_prefetch(m.heap + m.Successor(PpmModel::OneState(context)));
     if (!m.IsContext(m.Suffix(context))) return -1;
     uint16_t* entry = m.BinaryEntry(context);
     uint32_t p = *entry;
@@ -47,6 +50,7 @@ int32_t PpmDecoder::DecodeByte() {
   } else {
     uint32_t s = m.Stats(context);
     if (!m.IsStateArray(s, numStats)) return -1;
+    __builtin_prefetch(m.heap + m.Successor(s));  // the first state is the likely one
     uint32_t total = m.SummFreq(context);
     uint32_t count = coder.Count(total);
     if (count >= total) return -1;
@@ -123,32 +127,51 @@ bool PpmDecoder::DecodeInMaskedContext() {
   PpmSeeContext* see = m.EscapeEstimate(context, numStats, diff, escFreq);
 
   if (diff > 256) return false;
-  // Collect the first `diff` unmasked states without a branch on the mask.
-  uint32_t end = s + numStats * PpmModel::kStateSize;
-  const uint8_t* heap = m.heap;
+  // One pass over the whole array with a fixed trip count: the sum of the unmasked
+  // frequencies and their number. The masked symbols all come from longer contexts, which
+  // only hold symbols of this one, so the number is `diff` and the pass equals a walk that
+  // stops at the diff-th unmasked state; when it is not, that walk is taken instead.
+  const uint8_t* first = m.heap + s;
+  const uint8_t* end = first + numStats * PpmModel::kStateSize;
+  const uint8_t* mask = m.charMask;
   const uint8_t esc = m.escCount;
   uint32_t sum = 0, n = 0;
-  for (;; s += PpmModel::kStateSize) {
-    if (s >= end) return false;
-    uint32_t take = m.charMask[heap[s]] != esc;
-    candidates[n] = s;
-    sum += heap[s + 1] & (0u - take);
+  for (const uint8_t* p = first; p != end; p += PpmModel::kStateSize) {
+    uint32_t take = mask[p[0]] != esc;
+    sum += p[1] & (0u - take);
     n += take;
-    if (n == diff) break;
+  }
+  if (n != diff) {
+    if (n < diff) return false;
+    sum = n = 0;
+    for (const uint8_t* p = first;; p += PpmModel::kStateSize) {
+      uint32_t take = mask[p[0]] != esc;
+      sum += p[1] & (0u - take);
+      n += take;
+      if (n == diff) {
+        end = p + PpmModel::kStateSize;
+        break;
+      }
+    }
   }
   uint32_t scale = sum + escFreq;
   uint32_t count = coder.Count(scale);
   if (count >= scale) return false;
   if (count < sum) {
-    uint32_t k = 0;
-    uint32_t high = m.Freq(candidates[0]);
-    while (high <= count) high += m.Freq(candidates[++k]);
-    s = candidates[k];
-    coder.Consume(high - m.Freq(s), high);
-    m.FoundMaskedState(see, s);
+    // The state where the running sum of unmasked frequencies passes the count; a masked
+    // state adds nothing, so the one that passes it is unmasked.
+    const uint8_t* p = first;
+    uint32_t high = 0;
+    for (;; p += PpmModel::kStateSize) {
+      high += p[1] & (0u - uint32_t(mask[p[0]] != esc));
+      if (high > count) break;
+    }
+    coder.Consume(high - p[1], high);
+    m.FoundMaskedState(see, uint32_t(p - m.heap));
   } else {
     coder.Consume(sum, scale);
-    for (uint32_t k = 0; k < diff; ++k) m.Mask(candidates[k]);
+    // Masking the masked ones again changes nothing.
+    for (const uint8_t* p = first; p != end; p += PpmModel::kStateSize) m.charMask[p[0]] = esc;
     m.EscapeMaskedContext(see, scale);
   }
   return true;

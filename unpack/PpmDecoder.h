@@ -48,5 +48,4 @@ class PpmDecoder {
   PpmInput* input = nullptr;
   PpmRangeDecoderT<PpmInput> coder;
   PpmModel model;
-  uint32_t candidates[256];  // unmasked states of a masked context, in order
 };
