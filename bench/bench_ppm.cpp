@@ -129,22 +129,23 @@ void PpmDecode(benchmark::State& state) {
     produced = 0;
     uint8_t* out = c.output.data();
     for (;;) {
-      int32_t b = decoder.DecodeByte();
-      if (b < 0) break;
-      if (b == escape) {
-        int32_t e = decoder.DecodeByte();
-        if (e == PpmEncoder::kMatch) {
-          uint32_t distance = 0;
-          for (int i = 0; i < 3; ++i) distance = distance << 8 | uint32_t(decoder.DecodeByte());
-          uint32_t length = uint32_t(decoder.DecodeByte()) + 32;
-          distance += 2;
-          if (distance > produced || produced + length > c.output.size()) break;
-          for (uint32_t i = 0; i < length; ++i, ++produced) out[produced] = out[produced - distance];
-          continue;
-        }
-        if (e != PpmEncoder::kLiteralEscape) break;
+      // Literals come in runs up to the escape byte, as the extractor takes them.
+      uint32_t stored = 0;
+      int32_t b = decoder.DecodeRun(out + produced, uint32_t(c.output.size() - produced), escape,
+                                    stored);
+      produced += stored;
+      if (b != escape) break;
+      int32_t e = decoder.DecodeByte();
+      if (e == PpmEncoder::kMatch) {
+        uint32_t distance = 0;
+        for (int i = 0; i < 3; ++i) distance = distance << 8 | uint32_t(decoder.DecodeByte());
+        uint32_t length = uint32_t(decoder.DecodeByte()) + 32;
+        distance += 2;
+        if (distance > produced || produced + length > c.output.size()) break;
+        for (uint32_t i = 0; i < length; ++i, ++produced) out[produced] = out[produced - distance];
+        continue;
       }
-      if (produced == c.output.size()) break;
+      if (e != PpmEncoder::kLiteralEscape || produced == c.output.size()) break;
       out[produced++] = uint8_t(b);
     }
     benchmark::DoNotOptimize(produced);

@@ -2,6 +2,12 @@
 
 #include "app/ErrorReport.h"
 
+#if defined(__GNUC__)
+#define PPM_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define PPM_ALWAYS_INLINE inline
+#endif
+
 bool PpmDecoder::StartBlock(PpmInput& in, int32_t& ppmEscape) {
   input = &in;
   uint8_t flags = in.NextByte();
@@ -28,7 +34,7 @@ void PpmDecoder::ReleaseMemory() { model.Release(); }
 
 // The hot path: a symbol found in the first context whose successor is a built context. Every
 // other case leaves through an out-of-line continuation, so this path stays short.
-int32_t PpmDecoder::DecodeByte() {
+PPM_ALWAYS_INLINE int32_t PpmDecoder::DecodeSymbol() {
   PpmModel& m = model;
   uint32_t context = m.minContext;
   if (!m.IsContext(context)) return -1;
@@ -68,6 +74,30 @@ int32_t PpmDecoder::DecodeByte() {
   int32_t symbol = m.Symbol(found);
   coder.Normalize(*input);
   return symbol;
+}
+
+int32_t PpmDecoder::DecodeByte() { return DecodeSymbol(); }
+
+int32_t PpmDecoder::DecodeRun(uint8_t* out, uint32_t room, int32_t stop, uint32_t& stored,
+                              const int32_t& inputPos, int32_t inputMark) {
+  uint32_t n = 0;
+  for (;;) {
+    int32_t symbol = DecodeSymbol();
+    if (symbol < 0 || symbol == stop) {
+      stored = n;
+      return symbol;
+    }
+    out[n++] = uint8_t(symbol);
+    if (n == room || inputPos > inputMark) {
+      stored = n;
+      return kRunPaused;
+    }
+  }
+}
+
+int32_t PpmDecoder::DecodeRun(uint8_t* out, uint32_t room, int32_t stop, uint32_t& stored) {
+  const int32_t never = 0;
+  return DecodeRun(out, room, stop, stored, never, 0);
 }
 
 // The first context's first state did not match: walk the others, or escape.

@@ -33,6 +33,17 @@ class PpmDecoder {
   // The next decoded byte (0-255), or -1 for corrupt data.
   int32_t DecodeByte();
 
+  // DecodeRun's result when it stopped for room or input rather than at the stop byte.
+  static constexpr int32_t kRunPaused = 256;
+  // Decodes bytes into out[0 .. room) (room at least 1) until a byte equal to `stop` comes. Returns that byte
+  // (not stored), -1 for corrupt data, or kRunPaused once `room` bytes are stored or, after a
+  // byte, `inputPos` (the caller's read position, which the input advances) has passed
+  // `inputMark`; `stored` receives the number of bytes stored. Gives the bytes of as many
+  // DecodeByte calls.
+  int32_t DecodeRun(uint8_t* out, uint32_t room, int32_t stop, uint32_t& stored,
+                    const int32_t& inputPos, int32_t inputMark);
+  int32_t DecodeRun(uint8_t* out, uint32_t room, int32_t stop, uint32_t& stored);
+
   // Frees the model's pool; a later block must start a new model.
   void ReleaseMemory();
 
@@ -40,6 +51,7 @@ class PpmDecoder {
   const PpmModel& Model() const { return model; }
 
  private:
+  int32_t DecodeSymbol();
   int32_t DecodeLaterState(uint32_t count, uint32_t high);
   int32_t DecodeInSuffixes();
   int32_t FinishWithUpdate();

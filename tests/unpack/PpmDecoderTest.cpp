@@ -189,6 +189,97 @@ TEST(PpmDecoder, GarbageAfterHeaderStaysBounded) {
   }
 }
 
+// Bytes from a buffer with a 32-bit read position, as the LZ decoder's input keeps it.
+class PositionInput : public PpmInput {
+ public:
+  explicit PositionInput(const std::vector<uint8_t>& data) : bytes(data) {}
+  uint8_t NextByte() override { return size_t(pos) < bytes.size() ? bytes[pos++] : 0; }
+  const std::vector<uint8_t>& bytes;
+  int32_t pos = 0;
+};
+
+// The decoded bytes of single DecodeByte calls, stopping at -1 or after `limit` bytes, and the
+// input position after each.
+std::vector<int32_t> DecodeSingly(const std::vector<uint8_t>& block, size_t limit,
+                                  std::vector<int32_t>* positions) {
+  PositionInput in(block);
+  PpmDecoder decoder;
+  int32_t escape = 2;
+  EXPECT_TRUE(decoder.StartBlock(in, escape));
+  std::vector<int32_t> out;
+  while (out.size() < limit) {
+    out.push_back(decoder.DecodeByte());
+    if (positions) positions->push_back(in.pos);
+    if (out.back() < 0) break;
+  }
+  return out;
+}
+
+// A run gives the bytes of single calls; it ends at the stop byte (consumed, not stored), at
+// corrupt data, when the room is full, or after the byte that took the input past the mark.
+TEST(PpmDecoder, RunsGiveTheBytesOfSingleCalls) {
+  std::vector<uint8_t> data = SkewedNoise(30000, 99);
+  std::vector<uint8_t> packed = EncodeSymbols(data, 6);
+  std::vector<int32_t> positions;
+  std::vector<int32_t> single = DecodeSingly(packed, data.size(), &positions);
+  ASSERT_EQ(std::vector<int32_t>(data.begin(), data.end()), single);
+
+  std::vector<uint8_t> noise = {0xA6, 0x00};
+  std::vector<uint8_t> tail = SkewedNoise(3000, 4242);
+  noise.insert(noise.end(), tail.begin(), tail.end());
+  std::vector<int32_t> garbage = DecodeSingly(noise, 20000, nullptr);
+  ASSERT_GT(garbage.size(), 100u);
+
+  struct RunCase {
+    const char* name;
+    const std::vector<uint8_t>& block;
+    const std::vector<int32_t>& expected;
+    uint32_t room;
+    int32_t stop;
+    int32_t mark;  // the input mark; past the data: never reached
+  };
+  const int32_t kNever = 1 << 30;
+  const RunCase cases[] = {
+      {"one byte per run", packed, single, 1, -2, kNever},
+      {"odd room, stop byte", packed, single, 7, data[100], kNever},
+      {"room for all, stop byte", packed, single, 1u << 20, data[5], kNever},
+      {"input mark inside the data", packed, single, 1u << 20, -2, int32_t(packed.size() / 3)},
+      {"corrupt data, small room", noise, garbage, 5, -2, kNever},
+      {"corrupt data, one run", noise, garbage, 1u << 20, -2, kNever},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PositionInput in(c.block);
+    PpmDecoder decoder;
+    int32_t escape = 2;
+    ASSERT_TRUE(decoder.StartBlock(in, escape));
+    std::vector<int32_t> got;
+    std::vector<uint8_t> out(c.room);
+    for (int runs = 0; got.size() < c.expected.size(); ++runs) {
+      ASSERT_LT(runs, 100000);
+      uint32_t left = uint32_t(c.expected.size() - got.size());
+      uint32_t room = c.room < left ? c.room : left;
+      uint32_t stored = 99999;
+      int32_t r = decoder.DecodeRun(out.data(), room, c.stop, stored, in.pos, c.mark);
+      ASSERT_LE(stored, room);
+      got.insert(got.end(), out.begin(), out.begin() + stored);
+      if (r == PpmDecoder::kRunPaused) {
+        ASSERT_GE(stored, 1u);
+        bool past = positions.size() >= got.size() && c.mark != kNever &&
+                    positions[got.size() - 1] > c.mark;
+        EXPECT_TRUE(stored == room || past) << got.size();
+        if (c.mark != kNever && stored < room)  // paused at the first byte past the mark
+          EXPECT_TRUE(stored == 1 || positions[got.size() - 2] <= c.mark) << got.size();
+        continue;
+      }
+      got.push_back(r);  // the stop byte or -1
+      if (r < 0) break;
+      EXPECT_EQ(c.stop, r);
+    }
+    EXPECT_EQ(c.expected, got);
+  }
+}
+
 TEST(PpmModel, RecordMustLieWhollyInsideThePool) {
   PpmModel model;
   ASSERT_TRUE(model.Start(6, 1u << 20));
