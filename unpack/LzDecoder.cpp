@@ -402,13 +402,19 @@ LzDecoder::ItemResult LzDecoder::EndOfBlock() {
 }
 
 LzDecoder::ItemResult LzDecoder::DecodePpmItem() {
-  int32_t c = ppm.DecodeByte();
+  // Literals up to the next escape byte in one call, into the room that the outer loop's
+  // checks leave (as for LZ items: short of the window end and of kFlushMargin bytes before
+  // flushedPos, else one byte); the run also returns once the input passes its refill mark.
+  uint32_t freeBytes =
+      flushedPos == decodePos ? kWindowSize : ((flushedPos - decodePos) & kWindowMask);
+  uint32_t room = freeBytes > kFlushMargin ? freeBytes - kFlushMargin : 1;
+  if (room > kWindowSize - decodePos) room = kWindowSize - decodePos;
+  uint32_t stored = 0;
+  int32_t c = ppm.DecodeRun(window + decodePos, room, ppmEscape, stored, input.inputPos,
+                            input.refillMark);
+  decodePos = (decodePos + stored) & kWindowMask;
   if (c < 0) return ItemStop;
-  if (c != ppmEscape) {
-    window[decodePos] = static_cast<uint8_t>(c);
-    decodePos = (decodePos + 1) & kWindowMask;
-    return ItemContinue;
-  }
+  if (c != ppmEscape) return ItemContinue;
   int32_t e = ppm.DecodeByte();
   switch (e) {
     case 0:
