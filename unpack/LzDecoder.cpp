@@ -365,17 +365,19 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
     }
     lastDist = distance;
     lastLen = length;
-    if (distance >= 16 && distance <= dp && dp <= kWindowSize - kFlushMargin - 32) {
+    if (distance >= 16 && distance <= dp && dp <= kWindowSize - kFlushMargin - 64) {
       // The common match: source behind in the same pass, room for the pieces' overrun (see
       // CopyMatch).
       uint8_t* d = win + dp;
       const uint8_t* from = d - distance;
-      uint8_t kept[32];
-      std::memcpy(kept, d + length, 32);
+      uint8_t kept[64];
+      std::memcpy(kept, d + length, 64);
       std::memcpy(d, from, 16);
       std::memcpy(d + 16, from + 16, 16);
-      for (uint32_t i = 32; i < length; i += 16) std::memcpy(d + i, from + i, 16);
-      std::memcpy(d + length, kept, 32);
+      std::memcpy(d + 32, from + 32, 16);
+      std::memcpy(d + 48, from + 48, 16);
+      for (uint32_t i = 64; i < length; i += 16) std::memcpy(d + i, from + i, 16);
+      std::memcpy(d + length, kept, 64);
       dp += length;
       continue;
     }
