@@ -107,23 +107,21 @@ int32_t PpmDecoder::DecodeLaterState(uint32_t count, uint32_t high) {
   uint32_t context = m.minContext;
   uint32_t numStats = m.NumStats(context);
   uint32_t total = m.SummFreq(context);
-  uint32_t s = m.Stats(context);
+  const uint8_t* first = m.heap + m.Stats(context);
+  const uint8_t* last = first + (numStats - 1) * PpmModel::kStateSize;
   m.prevSuccess = 0;
-  for (uint32_t left = numStats - 1;;) {
-    s += PpmModel::kStateSize;
-    uint32_t f = m.Freq(s);
-    high += f;
+  for (const uint8_t* p = first; p != last;) {
+    p += PpmModel::kStateSize;
+    high += p[1];
     if (high > count) {
-      coder.Consume(high - f, high);
-      m.FoundLaterState(s);
+      coder.Consume(high - p[1], high);
+      m.FoundLaterState(uint32_t(p - m.heap));
       return FinishWithUpdate();
     }
-    if (--left == 0) {
-      coder.Consume(high, total);
-      m.EscapeFirstContext(context, numStats);
-      return DecodeInSuffixes();
-    }
   }
+  coder.Consume(high, total);
+  m.EscapeFirstContext(context, numStats);
+  return DecodeInSuffixes();
 }
 
 // Every symbol of the current context is masked: try the shorter contexts.

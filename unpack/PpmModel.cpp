@@ -96,8 +96,11 @@ void PpmModel::RestartAfterExhaustion() {
 uint32_t PpmModel::FindState(uint32_t c, uint8_t symbol) const {
   uint32_t s = Stats(c);
   uint32_t end = s + NumStats(c) * kStateSize;
-  for (; s < end; s += kStateSize)
-    if (heap[s] == symbol) return s;
+  if (end <= s) return 0;
+  const uint8_t* p = heap + s;
+  const uint8_t* stop = heap + end;
+  for (; p != stop; p += kStateSize)
+    if (*p == symbol) return uint32_t(p - heap);
   return 0;
 }
 
