@@ -184,24 +184,46 @@ void PpmEncoder::EncodeInMaskedContext(uint8_t symbol) {
   uint32_t escFreq;
   PpmSeeContext* see = m.EscapeEstimate(context, numStats, diff, escFreq);
 
-  uint32_t s = m.Stats(context);
-  uint32_t sum = 0, found = 0, foundLow = 0;
-  for (uint32_t n = 0; n < diff; ++n, s += PpmModel::kStateSize) {
-    while (m.IsMasked(s)) s += PpmModel::kStateSize;
-    if (m.Symbol(s) == symbol) {
-      found = s;
+  // As in the decoder: one pass of fixed length over the whole array, or, when the number of
+  // unmasked states is not `diff`, the walk up to the diff-th unmasked state.
+  const uint8_t* first = m.heap + m.Stats(context);
+  const uint8_t* end = first + numStats * PpmModel::kStateSize;
+  const uint8_t* mask = m.charMask;
+  const uint8_t esc = m.escCount;
+  const uint8_t* found = nullptr;
+  uint32_t sum = 0, n = 0, foundLow = 0;
+  for (const uint8_t* p = first; p != end; p += PpmModel::kStateSize) {
+    uint32_t take = mask[p[0]] != esc;
+    if (p[0] == symbol && take) {
+      found = p;
       foundLow = sum;
     }
-    sum += m.Freq(s);
-    candidates[n] = s;
+    sum += p[1] & (0u - take);
+    n += take;
+  }
+  if (n != diff) {
+    found = nullptr;
+    sum = n = 0;
+    for (const uint8_t* p = first;; p += PpmModel::kStateSize) {
+      if (mask[p[0]] == esc) continue;
+      if (p[0] == symbol) {
+        found = p;
+        foundLow = sum;
+      }
+      sum += p[1];
+      if (++n == diff) {
+        end = p + PpmModel::kStateSize;
+        break;
+      }
+    }
   }
   uint32_t scale = sum + escFreq;
   if (found) {
-    coder.Encode(foundLow, foundLow + m.Freq(found), scale);
-    m.FoundMaskedState(see, found);
+    coder.Encode(foundLow, foundLow + found[1], scale);
+    m.FoundMaskedState(see, uint32_t(found - m.heap));
   } else {
     coder.Encode(sum, scale, scale);
-    for (uint32_t k = 0; k < diff; ++k) m.Mask(candidates[k]);
+    for (const uint8_t* p = first; p != end; p += PpmModel::kStateSize) m.charMask[p[0]] = esc;
     m.EscapeMaskedContext(see, scale);
   }
 }

@@ -123,5 +123,4 @@ class PpmEncoder {
   PpmRangeEncoder coder;
   PpmModel model;
   int escapeInUse = 2;
-  uint32_t candidates[256];
 };
