@@ -161,21 +161,22 @@ bool PpmDecoder::DecodeInMaskedContext() {
   // stops at the diff-th unmasked state; when it is not, that walk is taken instead.
   const uint8_t* first = m.heap + s;
   const uint8_t* end = first + numStats * PpmModel::kStateSize;
-  const uint8_t* mask = m.charMask;
-  const uint8_t esc = m.escCount;
+  const uint32_t* keep = m.keepWeight;
   uint32_t sum = 0, n = 0;
-  for (const uint8_t* p = first; p != end; p += PpmModel::kStateSize) {
-    uint32_t take = mask[p[0]] != esc;
-    sum += p[1] & (0u - take);
-    n += take;
+  if (numStats <= 256) {  // the sum fits the low 16 bits
+    uint32_t both = 0;
+    for (const uint8_t* p = first; p != end; p += PpmModel::kStateSize)
+      both += (p[1] + 0x10000u) & keep[p[0]];
+    sum = both & 0xFFFF;
+    n = both >> 16;
   }
   if (n != diff) {
-    if (n < diff) return false;
     sum = n = 0;
     for (const uint8_t* p = first;; p += PpmModel::kStateSize) {
-      uint32_t take = mask[p[0]] != esc;
-      sum += p[1] & (0u - take);
-      n += take;
+      if (p == end) return false;
+      uint32_t weight = keep[p[0]];
+      sum += p[1] & weight;
+      n += weight & 1;
       if (n == diff) {
         end = p + PpmModel::kStateSize;
         break;
@@ -191,7 +192,7 @@ bool PpmDecoder::DecodeInMaskedContext() {
     const uint8_t* p = first;
     uint32_t high = 0;
     for (;; p += PpmModel::kStateSize) {
-      high += p[1] & (0u - uint32_t(mask[p[0]] != esc));
+      high += p[1] & keep[p[0]];
       if (high > count) break;
     }
     coder.Consume(high - p[1], high);
@@ -199,7 +200,7 @@ bool PpmDecoder::DecodeInMaskedContext() {
   } else {
     coder.Consume(sum, scale);
     // Masking the masked ones again changes nothing.
-    for (const uint8_t* p = first; p != end; p += PpmModel::kStateSize) m.charMask[p[0]] = esc;
+    for (const uint8_t* p = first; p != end; p += PpmModel::kStateSize) m.MaskSymbol(p[0]);
     m.EscapeMaskedContext(see, scale);
   }
   return true;

@@ -47,6 +47,7 @@ void PpmModel::Swap(PpmModel& other) {
   std::swap(prevSuccess, other.prevSuccess);
   std::swap(hiBitsFlag, other.hiBitsFlag);
   std::swap(charMask, other.charMask);
+  std::swap(keepWeight, other.keepWeight);
   std::swap(seeContexts, other.seeContexts);
   std::swap(fixedSee, other.fixedSee);
   std::swap(binSumm, other.binSumm);
@@ -56,10 +57,12 @@ void PpmModel::Swap(PpmModel& other) {
 void PpmModel::ClearMask() {
   escCount = 1;
   std::memset(charMask, 0, sizeof(charMask));
+  KeepAll(~0u);
 }
 
 void PpmModel::Restart() {
   std::memset(charMask, 0, sizeof(charMask));
+  KeepAll(escCount == 0 ? 0u : ~0u);
   pool.Reset();
   initRunLength = -(maxOrder < 12 ? maxOrder : 12) - 1;
   uint32_t root = pool.AllocContext();
@@ -91,6 +94,7 @@ void PpmModel::RestartAfterExhaustion() {
   Restart();
   ++restartCount;
   escCount = 0;  // the mask is cleared once the current symbol is done
+  KeepAll(0);    // meanwhile every symbol counts as masked
 }
 
 uint32_t PpmModel::FindState(uint32_t c, uint8_t symbol) const {

@@ -146,7 +146,7 @@ class PpmModel {
     __builtin_prefetch(heap + Suffix(c));  // the next context to try
     hiBitsFlag = kPpmTables.hiBitFlag[Symbol(foundState)];
     uint32_t s = Stats(c);
-    for (uint32_t i = 0; i < numStats; ++i, s += kStateSize) charMask[Symbol(s)] = escCount;
+    for (uint32_t i = 0; i < numStats; ++i, s += kStateSize) Mask(s);
     numMasked = numStats;
     foundState = 0;
   }
@@ -178,7 +178,7 @@ class PpmModel {
     *entry = uint16_t(p);
     initEsc = kPpmTables.escapeFromProbability[p >> 10];
     numMasked = 1;
-    charMask[Symbol(OneState(c))] = escCount;
+    Mask(OneState(c));
     prevSuccess = 0;
     foundState = 0;
   }
@@ -210,7 +210,11 @@ class PpmModel {
     return see;
   }
   bool IsMasked(uint32_t s) const { return charMask[Symbol(s)] == escCount; }
-  void Mask(uint32_t s) { charMask[Symbol(s)] = escCount; }
+  void Mask(uint32_t s) { MaskSymbol(heap[s]); }
+  void MaskSymbol(uint8_t symbol) {
+    charMask[symbol] = escCount;
+    keepWeight[symbol] = 0;
+  }
   void FoundMaskedState(PpmSeeContext* see, uint32_t s) {
     see->Update();
     foundState = s;
@@ -218,7 +222,8 @@ class PpmModel {
     SetFreq(s, f);
     SetSummFreq(minContext, SummFreq(minContext) + 4);
     if (f > kMaxFreq) Rescale(minContext);
-    ++escCount;
+    ++escCount;  // no symbol is masked now (a wrap to 0 clears the mask before it is read)
+    KeepAll(~0u);
     runLength = initRunLength;
   }
   // The masked context escaped with total `scale`; the caller masked the remaining symbols.
@@ -255,6 +260,10 @@ class PpmModel {
   uint32_t prevSuccess = 0;
   uint32_t hiBitsFlag = 0;
   uint8_t charMask[256] = {};
+  // The mask as weights: 0 for a masked symbol (charMask equal to escCount), else all ones, so
+  // that masked contexts sum (frequency + 0x10000) & weight: unmasked frequencies in the low
+  // 16 bits, their number above.
+  uint32_t keepWeight[256] = {};
   PpmSeeContext seeContexts[25][16] = {};
   PpmSeeContext fixedSee = {};
   uint16_t binSumm[128][64] = {};
@@ -278,6 +287,9 @@ class PpmModel {
   void Restart();
   void RestartAfterExhaustion();
   void ClearMask();
+  void KeepAll(uint32_t weight) {
+    for (uint32_t& w : keepWeight) w = weight;
+  }
   void UpdateModel();
   uint32_t CreateSuccessors(bool skip, uint32_t suffixState);
   void Rescale(uint32_t c);

@@ -146,6 +146,7 @@ std::vector<uint8_t> EncodeSymbols(const std::vector<uint8_t>& data, int order) 
 
 // The escape count is a byte: it grows by one for every symbol found in a suffix context after
 // escapes; when it wraps to 0 the symbol mask is cleared once that symbol is done (count 1).
+// The mask's weights follow it.
 TEST(PpmDecoder, EscapeCountWrapsAndClearsMask) {
   std::vector<uint8_t> data = SkewedNoise(20000, 12345);
   std::vector<uint8_t> packed = EncodeSymbols(data, 4);
@@ -160,6 +161,9 @@ TEST(PpmDecoder, EscapeCountWrapsAndClearsMask) {
     ASSERT_EQ(data[i], decoder.DecodeByte()) << i;
     uint8_t after = m.escCount;
     ASSERT_NE(0, after) << i;
+    // The weights that masked contexts sum with mirror the mask.
+    for (int x = 0; x < 256; ++x)
+      ASSERT_EQ(m.charMask[x] == after, m.keepWeight[x] == 0) << i << " symbol " << x;
     if (before == 255 && after == 1) {
       ++wraps;
       uint8_t zeros[256] = {};

@@ -188,24 +188,27 @@ void PpmEncoder::EncodeInMaskedContext(uint8_t symbol) {
   // unmasked states is not `diff`, the walk up to the diff-th unmasked state.
   const uint8_t* first = m.heap + m.Stats(context);
   const uint8_t* end = first + numStats * PpmModel::kStateSize;
-  const uint8_t* mask = m.charMask;
-  const uint8_t esc = m.escCount;
+  const uint32_t* keep = m.keepWeight;
   const uint8_t* found = nullptr;
   uint32_t sum = 0, n = 0, foundLow = 0;
-  for (const uint8_t* p = first; p != end; p += PpmModel::kStateSize) {
-    uint32_t take = mask[p[0]] != esc;
-    if (p[0] == symbol && take) {
-      found = p;
-      foundLow = sum;
+  if (numStats <= 256) {  // the sum fits the low 16 bits
+    uint32_t both = 0;
+    for (const uint8_t* p = first; p != end; p += PpmModel::kStateSize) {
+      uint32_t weight = keep[p[0]];
+      if (p[0] == symbol && weight) {
+        found = p;
+        foundLow = both & 0xFFFF;
+      }
+      both += (p[1] + 0x10000u) & weight;
     }
-    sum += p[1] & (0u - take);
-    n += take;
+    sum = both & 0xFFFF;
+    n = both >> 16;
   }
   if (n != diff) {
     found = nullptr;
     sum = n = 0;
     for (const uint8_t* p = first;; p += PpmModel::kStateSize) {
-      if (mask[p[0]] == esc) continue;
+      if (!keep[p[0]]) continue;
       if (p[0] == symbol) {
         found = p;
         foundLow = sum;
@@ -223,7 +226,7 @@ void PpmEncoder::EncodeInMaskedContext(uint8_t symbol) {
     m.FoundMaskedState(see, uint32_t(found - m.heap));
   } else {
     coder.Encode(sum, scale, scale);
-    for (const uint8_t* p = first; p != end; p += PpmModel::kStateSize) m.charMask[p[0]] = esc;
+    for (const uint8_t* p = first; p != end; p += PpmModel::kStateSize) m.MaskSymbol(p[0]);
     m.EscapeMaskedContext(see, scale);
   }
 }
