@@ -161,12 +161,11 @@ bool PpmDecoder::DecodeInMaskedContext() {
   // stops at the diff-th unmasked state; when it is not, that walk is taken instead.
   const uint8_t* first = m.heap + s;
   const uint8_t* end = first + numStats * PpmModel::kStateSize;
-  const uint32_t* keep = m.keepWeight;
   uint32_t sum = 0, n = 0;
   if (numStats <= 256) {  // the sum fits the low 16 bits
     uint32_t both = 0;
     for (const uint8_t* p = first; p != end; p += PpmModel::kStateSize)
-      both += (p[1] + 0x10000u) & keep[p[0]];
+      both += (p[1] + 0x10000u) & m.Weight(p[0]);
     sum = both & 0xFFFF;
     n = both >> 16;
   }
@@ -174,7 +173,7 @@ bool PpmDecoder::DecodeInMaskedContext() {
     sum = n = 0;
     for (const uint8_t* p = first;; p += PpmModel::kStateSize) {
       if (p == end) return false;
-      uint32_t weight = keep[p[0]];
+      uint32_t weight = m.Weight(p[0]);
       sum += p[1] & weight;
       n += weight & 1;
       if (n == diff) {
@@ -192,7 +191,7 @@ bool PpmDecoder::DecodeInMaskedContext() {
     const uint8_t* p = first;
     uint32_t high = 0;
     for (;; p += PpmModel::kStateSize) {
-      high += p[1] & keep[p[0]];
+      high += p[1] & m.Weight(p[0]);
       if (high > count) break;
     }
     coder.Consume(high - p[1], high);

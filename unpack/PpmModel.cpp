@@ -57,12 +57,12 @@ void PpmModel::Swap(PpmModel& other) {
 void PpmModel::ClearMask() {
   escCount = 1;
   std::memset(charMask, 0, sizeof(charMask));
-  KeepAll(~0u);
+  KeepAll(true);
 }
 
 void PpmModel::Restart() {
   std::memset(charMask, 0, sizeof(charMask));
-  KeepAll(escCount == 0 ? 0u : ~0u);
+  KeepAll(escCount != 0);
   pool.Reset();
   initRunLength = -(maxOrder < 12 ? maxOrder : 12) - 1;
   uint32_t root = pool.AllocContext();
@@ -94,7 +94,7 @@ void PpmModel::RestartAfterExhaustion() {
   Restart();
   ++restartCount;
   escCount = 0;  // the mask is cleared once the current symbol is done
-  KeepAll(0);    // meanwhile every symbol counts as masked
+  KeepAll(false);  // meanwhile every symbol counts as masked
 }
 
 uint32_t PpmModel::FindState(uint32_t c, uint8_t symbol) const {

@@ -223,7 +223,7 @@ class PpmModel {
     SetSummFreq(minContext, SummFreq(minContext) + 4);
     if (f > kMaxFreq) Rescale(minContext);
     ++escCount;  // no symbol is masked now (a wrap to 0 clears the mask before it is read)
-    KeepAll(~0u);
+    KeepAll(true);
     runLength = initRunLength;
   }
   // The masked context escaped with total `scale`; the caller masked the remaining symbols.
@@ -260,10 +260,11 @@ class PpmModel {
   uint32_t prevSuccess = 0;
   uint32_t hiBitsFlag = 0;
   uint8_t charMask[256] = {};
-  // The mask as weights: 0 for a masked symbol (charMask equal to escCount), else all ones, so
-  // that masked contexts sum (frequency + 0x10000) & weight: unmasked frequencies in the low
-  // 16 bits, their number above.
-  uint32_t keepWeight[256] = {};
+  // The mask as weights: 0 for a masked symbol (charMask equal to escCount), else -1, which a
+  // sign-extending load widens to all ones, so that masked contexts sum (frequency + 0x10000)
+  // & Weight(symbol): unmasked frequencies in the low 16 bits, their number above.
+  int8_t keepWeight[256] = {};
+  uint32_t Weight(uint8_t symbol) const { return uint32_t(int32_t(keepWeight[symbol])); }
   PpmSeeContext seeContexts[25][16] = {};
   PpmSeeContext fixedSee = {};
   uint16_t binSumm[128][64] = {};
@@ -287,9 +288,7 @@ class PpmModel {
   void Restart();
   void RestartAfterExhaustion();
   void ClearMask();
-  void KeepAll(uint32_t weight) {
-    for (uint32_t& w : keepWeight) w = weight;
-  }
+  void KeepAll(bool kept) { std::memset(keepWeight, kept ? -1 : 0, sizeof(keepWeight)); }
   void UpdateModel();
   uint32_t CreateSuccessors(bool skip, uint32_t suffixState);
   void Rescale(uint32_t c);

@@ -188,13 +188,12 @@ void PpmEncoder::EncodeInMaskedContext(uint8_t symbol) {
   // unmasked states is not `diff`, the walk up to the diff-th unmasked state.
   const uint8_t* first = m.heap + m.Stats(context);
   const uint8_t* end = first + numStats * PpmModel::kStateSize;
-  const uint32_t* keep = m.keepWeight;
   const uint8_t* found = nullptr;
   uint32_t sum = 0, n = 0, foundLow = 0;
   if (numStats <= 256) {  // the sum fits the low 16 bits
     uint32_t both = 0;
     for (const uint8_t* p = first; p != end; p += PpmModel::kStateSize) {
-      uint32_t weight = keep[p[0]];
+      uint32_t weight = m.Weight(p[0]);
       if (p[0] == symbol && weight) {
         found = p;
         foundLow = both & 0xFFFF;
@@ -208,7 +207,7 @@ void PpmEncoder::EncodeInMaskedContext(uint8_t symbol) {
     found = nullptr;
     sum = n = 0;
     for (const uint8_t* p = first;; p += PpmModel::kStateSize) {
-      if (!keep[p[0]]) continue;
+      if (!m.Weight(p[0])) continue;
       if (p[0] == symbol) {
         found = p;
         foundLow = sum;
