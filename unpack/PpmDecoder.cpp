@@ -57,8 +57,6 @@ PPM_ALWAYS_INLINE int32_t PpmDecoder::DecodeSymbol() {
     uint32_t s = m.Stats(context);
     if (!m.IsStateArray(s, numStats)) return -1;
     __builtin_prefetch(m.heap + m.Successor(s));  // the first state is the likely one
-    // The suffix is read next when this context escapes or the model is updated.
-    __builtin_prefetch(m.heap + m.Suffix(context));
     uint32_t total = m.SummFreq(context);
     uint32_t count = coder.Count(total);
     if (count >= total) return -1;
