@@ -1,6 +1,7 @@
 // PPM blocks from arbitrary bytes: a block parameter header (made valid, or taken as it comes
 // with only the pool size bounded), then arbitrary coder bytes; decoding stops at -1 or after
-// a bounded output, and a second block may continue the model. Inputs with the top bit of the
+// a bounded output, and a second block may continue the model. Decoding in runs must give the
+// bytes of single calls. Inputs with the top bit of the
 // first byte set also go through the packer's encoder and must decode to themselves.
 #include <cstddef>
 #include <cstdint>
@@ -39,9 +40,11 @@ std::vector<uint8_t> Header(const uint8_t* data, size_t size, bool makeValid, si
   return out;
 }
 
+// Every block is decoded twice, byte by byte and in runs of changing room that stop at the
+// escape byte; both must give the same bytes and end the same way.
 void DecodeBlocks(const uint8_t* data, size_t size) {
-  PpmDecoder decoder;
-  int32_t escape = 2;
+  PpmDecoder single, runs;
+  int32_t escape = 2, runsEscape = 2;
   size_t pos = 0;
   for (int block = 0; block < 3 && pos < size; ++block) {
     size_t used;
@@ -52,13 +55,37 @@ void DecodeBlocks(const uint8_t* data, size_t size) {
     stream.insert(stream.end(), data + pos, data + pos + budget);
     pos += budget;
     SpanInput in(stream.data(), stream.size());
-    if (!decoder.StartBlock(in, escape)) continue;
+    SpanInput runsIn(stream.data(), stream.size());
+    bool usable = single.StartBlock(in, escape);
+    if (usable != runs.StartBlock(runsIn, runsEscape) || escape != runsEscape) abort();
+    if (!usable) continue;
+    std::vector<int32_t> bytes;
     for (size_t n = 0; n < kMaxOutput; ++n) {
-      int32_t c = decoder.DecodeByte();
+      int32_t c = single.DecodeByte();
+      bytes.push_back(c);
       if (c < 0) break;
       if (c > 255) abort();
       if (c == escape && n % 7 == 0) break;  // end some blocks early, like an (escape, 0)
     }
+    std::vector<int32_t> fromRuns;
+    uint8_t out[64];
+    for (uint32_t room = 1; fromRuns.size() < bytes.size(); room = room % 61 + 3) {
+      size_t left = bytes.size() - fromRuns.size();
+      uint32_t take = room < left ? room : uint32_t(left);
+      uint32_t stored = 0;
+      int32_t r = runs.DecodeRun(out, take, escape, stored);
+      if (stored > take) abort();
+      fromRuns.insert(fromRuns.end(), out, out + stored);
+      if (r == PpmDecoder::kRunPaused) {
+        if (stored == 0) abort();
+        continue;
+      }
+      if (r >= 0 && r != escape) abort();
+      size_t at = fromRuns.size();
+      fromRuns.push_back(r);
+      if (r < 0 || at % 7 == 0) break;
+    }
+    if (fromRuns != bytes || in.pos != runsIn.pos) abort();
   }
 }
 
