@@ -288,12 +288,11 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
       refill();
       const uint32_t de = lookup(distanceEntries, held, LzDistanceLookup::kShift,
                                  distanceTable, LzAlphabetDistance);
-      distance = kDistanceSlots.base[Value(de)] + 1;
       if (KindOf(de) == KindBits(KindLiteral)) {
-        distance += consume(de);
+        distance = Value(de) + consume(de);
       } else {
         // The extra bits above the low 4, then the low 4 from their own table.
-        distance += consume(de) << 4;
+        distance = ((Value(de) + consume(de)) << 4) + 1;
         if (lowRepeat > 0) {
           --lowRepeat;
           distance += prevLow;

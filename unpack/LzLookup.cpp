@@ -28,7 +28,9 @@ constexpr Templates MakeTemplates() {
   for (uint32_t d = 0; d < kDistanceSymbols; ++d) {
     uint32_t b = kDistanceSlots.extraBits[d];
     // Slots from 10 on have at least 4 extra bits; the low 4 come from their own table.
-    t.distance[d] = d <= 9 ? Make(KindLiteral, d, b) : Make(KindWithLowBits, d, b - 4);
+    const uint32_t base = kDistanceSlots.base[d];
+    t.distance[d] =
+        d <= 9 ? Make(KindLiteral, base + 1, b) : Make(KindWithLowBits, base >> 4, b - 4);
   }
   for (uint32_t s = 0; s < kLowDistanceSymbols; ++s) t.lowDistance[s] = Make(KindLiteral, s, 0);
   for (uint32_t r = 0; r < kRepeatLengthSymbols; ++r)
@@ -37,6 +39,8 @@ constexpr Templates MakeTemplates() {
 }
 
 constexpr Templates kTemplates = MakeTemplates();
+static_assert((kDistanceSlots.base[10] & 15) == 0 && (kDistanceSlots.base[59] >> 4) < (1u << 19),
+              "distance bases from slot 10 on are multiples of 16 that fit the value field");
 
 const uint32_t* TemplatesOf(LzLookupAlphabet alphabet, uint32_t* count) {
   switch (alphabet) {

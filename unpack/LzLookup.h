@@ -11,12 +11,13 @@
 
 namespace lzentry {
 // Entry fields.
-constexpr uint32_t kTotalMask = 0xFF;  // code length + extra bits: the shift that consumes both
-constexpr uint32_t kExtraShift = 8;    // extra bit count, 0 to 31
+constexpr uint32_t kTotalMask = 0x1F;  // code length + extra bits (at most 29): the shift that
+                                       // consumes both
+constexpr uint32_t kExtraShift = 5;    // extra bit count, 0 to 18
 constexpr uint32_t kExtraMask = 0x1F;
-constexpr uint32_t kKindShift = 13;
+constexpr uint32_t kKindShift = 10;
 constexpr uint32_t kKindMask = 7u << kKindShift;
-constexpr uint32_t kValueShift = 16;
+constexpr uint32_t kValueShift = 13;   // 19 bits of value
 
 // Kinds. Literal is 0, so the literal test is one AND.
 enum Kind : uint32_t {
@@ -29,8 +30,9 @@ enum Kind : uint32_t {
   KindWithLowBits = 6,  // distance slots 10-59: the low 4 bits come from the low distance table
   KindSlow = 7,         // the code is longer than the table's index: decode it exactly
 };
-// Other tables use: distance slots 0-9 KindLiteral with the slot as value; low distance and
-// repeat length entries KindLiteral with the symbol's value.
+// Other tables use: distance slots 0-9 KindLiteral with the slot's base + 1 as value, slots
+// 10-59 KindWithLowBits with the base / 16 (every such base is a multiple of 16); low distance
+// and repeat length entries KindLiteral with the symbol's value.
 
 constexpr uint32_t Make(uint32_t kind, uint32_t value, uint32_t extra) {
   return (value << kValueShift) | (kind << kKindShift) | (extra << kExtraShift) | extra;

@@ -28,8 +28,8 @@ Expected Meaning(LzLookupAlphabet alphabet, uint32_t s) {
       if (s <= 270) return {KindShortMatch, kShortBase[s - 263] + 1, kShortBits[s - 263]};
       return {KindLongMatch, kLengthBase[s - 271] + 3, kLengthBits[s - 271]};
     case LzAlphabetDistance:
-      if (s <= 9) return {KindLiteral, s, kDistanceBits[s]};
-      return {KindWithLowBits, s, kDistanceBits[s] - 4};
+      if (s <= 9) return {KindLiteral, kDistanceBase[s] + 1, kDistanceBits[s]};
+      return {KindWithLowBits, kDistanceBase[s] / 16, kDistanceBits[s] - 4};
     case LzAlphabetLowDistance:
       return {KindLiteral, s, 0};
     default:
