@@ -81,18 +81,17 @@ int32_t PpmDecoder::DecodeByte() { return DecodeSymbol(); }
 int32_t PpmDecoder::DecodeRun(uint8_t* out, uint32_t room, int32_t stop, uint32_t& stored,
                               const int32_t& inputPos, int32_t inputMark) {
   uint32_t n = 0;
-  for (;;) {
+  while (n < room) {
     int32_t symbol = DecodeSymbol();
     if (symbol < 0 || symbol == stop) {
       stored = n;
       return symbol;
     }
     out[n++] = uint8_t(symbol);
-    if (n == room || inputPos > inputMark) {
-      stored = n;
-      return kRunPaused;
-    }
+    if (inputPos > inputMark) break;
   }
+  stored = n;
+  return kRunPaused;
 }
 
 int32_t PpmDecoder::DecodeRun(uint8_t* out, uint32_t room, int32_t stop, uint32_t& stored) {

@@ -35,11 +35,11 @@ class PpmDecoder {
 
   // DecodeRun's result when it stopped for room or input rather than at the stop byte.
   static constexpr int32_t kRunPaused = 256;
-  // Decodes bytes into out[0 .. room) (room at least 1) until a byte equal to `stop` comes. Returns that byte
+  // Decodes bytes into out[0 .. room) until a byte equal to `stop` comes. Returns that byte
   // (not stored), -1 for corrupt data, or kRunPaused once `room` bytes are stored or, after a
   // byte, `inputPos` (the caller's read position, which the input advances) has passed
   // `inputMark`; `stored` receives the number of bytes stored. Gives the bytes of as many
-  // DecodeByte calls.
+  // DecodeByte calls; room 0 decodes nothing.
   int32_t DecodeRun(uint8_t* out, uint32_t room, int32_t stop, uint32_t& stored,
                     const int32_t& inputPos, int32_t inputMark);
   int32_t DecodeRun(uint8_t* out, uint32_t room, int32_t stop, uint32_t& stored);

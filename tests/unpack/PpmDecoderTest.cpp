@@ -282,6 +282,19 @@ TEST(PpmDecoder, RunsGiveTheBytesOfSingleCalls) {
     }
     EXPECT_EQ(c.expected, got);
   }
+
+  // No room: nothing is decoded, nothing read.
+  PositionInput in(packed);
+  PpmDecoder decoder;
+  int32_t escape = 2;
+  ASSERT_TRUE(decoder.StartBlock(in, escape));
+  int32_t before = in.pos;
+  uint32_t stored = 99;
+  uint8_t out = 0;
+  EXPECT_EQ(PpmDecoder::kRunPaused, decoder.DecodeRun(&out, 0, -2, stored));
+  EXPECT_EQ(0u, stored);
+  EXPECT_EQ(before, in.pos);
+  EXPECT_EQ(single[0], decoder.DecodeByte());
 }
 
 TEST(PpmModel, RecordMustLieWhollyInsideThePool) {
