@@ -272,8 +272,9 @@ TEST(PpmDecoder, RunsGiveTheBytesOfSingleCalls) {
         bool past = positions.size() >= got.size() && c.mark != kNever &&
                     positions[got.size() - 1] > c.mark;
         EXPECT_TRUE(stored == room || past) << got.size();
-        if (c.mark != kNever && stored < room)  // paused at the first byte past the mark
+        if (c.mark != kNever && stored < room) {  // paused at the first byte past the mark
           EXPECT_TRUE(stored == 1 || positions[got.size() - 2] <= c.mark) << got.size();
+        }
         continue;
       }
       got.push_back(r);  // the stop byte or -1
