@@ -2,13 +2,15 @@
 // -m3 by our encoder, against zlib's inflate and libdeflate on the same corpus packed at
 // level 6, in the same run. All three decode into a memory buffer of the unpacked size and
 // report unpacked bytes per second. Encoding speed and sizes (levels 1, 3, 5 against zlib -6)
-// are measured for information on a 12 MB part of the corpus.
+// are measured for information on a 12 MB part of the corpus. Last, the three decoders run in
+// alternating rounds and the median ratios are printed: the figures to hold against the targets.
 //
 //   bench_lz [--benchmark_...]
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <libdeflate.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -122,6 +124,27 @@ class BufferIo : public UnpackIo {
   size_t written = 0;
 };
 
+// One decode of the whole corpus by each decoder, into the given buffer or io.
+void DecodeKivOnce(const Corpus& corpus, BufferIo& io, LzDecoder& decoder) {
+  io.readPos = 0;
+  io.written = 0;
+  decoder.unpackedTarget = int64_t(corpus.data.size());
+  decoder.Unpack(29, false);
+}
+
+void InflateZlibOnce(const Corpus& corpus, std::vector<uint8_t>& out) {
+  uLongf size = out.size();
+  uncompress(out.data(), &size, corpus.zlib.data(), corpus.zlib.size());
+  benchmark::DoNotOptimize(out.data());
+}
+
+void DecodeLibdeflateOnce(const Corpus& corpus, libdeflate_decompressor* d,
+                          std::vector<uint8_t>& out) {
+  libdeflate_deflate_decompress(d, corpus.deflate.data(), corpus.deflate.size(), out.data(),
+                                out.size(), nullptr);
+  benchmark::DoNotOptimize(out.data());
+}
+
 void BM_DecodeKivM3(benchmark::State& state) {
   const Corpus& corpus = GetCorpus();
   BufferIo io;
@@ -129,12 +152,7 @@ void BM_DecodeKivM3(benchmark::State& state) {
   io.output.resize(corpus.data.size());
   LzDecoder decoder(&io);
   decoder.AttachWindow(nullptr);
-  for (auto _ : state) {
-    io.readPos = 0;
-    io.written = 0;
-    decoder.unpackedTarget = int64_t(corpus.data.size());
-    decoder.Unpack(29, false);
-  }
+  for (auto _ : state) DecodeKivOnce(corpus, io, decoder);
   if (io.written != corpus.data.size() ||
       std::memcmp(io.output.data(), corpus.data.data(), corpus.data.size()) != 0)
     state.SkipWithError("decoded data differs");
@@ -145,11 +163,7 @@ BENCHMARK(BM_DecodeKivM3)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 void BM_InflateZlib(benchmark::State& state) {
   const Corpus& corpus = GetCorpus();
   std::vector<uint8_t> out(corpus.data.size());
-  for (auto _ : state) {
-    uLongf size = out.size();
-    uncompress(out.data(), &size, corpus.zlib.data(), corpus.zlib.size());
-    benchmark::DoNotOptimize(out.data());
-  }
+  for (auto _ : state) InflateZlibOnce(corpus, out);
   if (out != corpus.data) state.SkipWithError("inflated data differs");
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(corpus.data.size()));
 }
@@ -159,16 +173,60 @@ void BM_DecodeLibdeflate(benchmark::State& state) {
   const Corpus& corpus = GetCorpus();
   std::vector<uint8_t> out(corpus.data.size());
   libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-  for (auto _ : state) {
-    libdeflate_deflate_decompress(d, corpus.deflate.data(), corpus.deflate.size(), out.data(),
-                                  out.size(), nullptr);
-    benchmark::DoNotOptimize(out.data());
-  }
+  for (auto _ : state) DecodeLibdeflateOnce(corpus, d, out);
   libdeflate_free_decompressor(d);
   if (out != corpus.data) state.SkipWithError("decompressed data differs");
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(corpus.data.size()));
 }
 BENCHMARK(BM_DecodeLibdeflate)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The three decoders in alternating rounds, each timed in thread CPU time: load on the shared
+// machine then falls on all three alike, and the median of the per-round ratios is the figure
+// to compare with the targets (the benchmarks above run each decoder for seconds on its own,
+// so a burst of load can skew their ratio by 10% or more).
+void CompareInRounds(int rounds) {
+  const Corpus& corpus = GetCorpus();
+  BufferIo io;
+  io.packed = &corpus.kiv;
+  io.output.resize(corpus.data.size());
+  LzDecoder decoder(&io);
+  decoder.AttachWindow(nullptr);
+  std::vector<uint8_t> out(corpus.data.size());
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  std::vector<double> kiv, zlib, deflate, toZlib, toDeflate;
+  for (int r = 0; r < rounds; ++r) {
+    double t0 = ThreadSeconds();
+    DecodeKivOnce(corpus, io, decoder);
+    double t1 = ThreadSeconds();
+    InflateZlibOnce(corpus, out);
+    double t2 = ThreadSeconds();
+    DecodeLibdeflateOnce(corpus, d, out);
+    double t3 = ThreadSeconds();
+    kiv.push_back(t1 - t0);
+    zlib.push_back(t2 - t1);
+    deflate.push_back(t3 - t2);
+    toZlib.push_back((t2 - t1) / (t1 - t0));
+    toDeflate.push_back((t3 - t2) / (t1 - t0));
+  }
+  libdeflate_free_decompressor(d);
+  const double mb = double(corpus.data.size()) / 1e6;
+  std::printf(
+      "\n%d alternating rounds, medians: kiv -m3 %.0f MB/s, zlib %.0f MB/s, libdeflate %.0f "
+      "MB/s\nkiv / zlib = %.2f (target 1.5), kiv / libdeflate = %.2f (target 0.7)\n",
+      rounds, mb / Median(kiv), mb / Median(zlib), mb / Median(deflate), Median(toZlib),
+      Median(toDeflate));
+}
 
 void BM_EncodeKiv(benchmark::State& state) {
   const Corpus& corpus = GetCorpus();
@@ -202,4 +260,11 @@ BENCHMARK(BM_EncodeZlib6)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  CompareInRounds(15);
+  benchmark::Shutdown();
+  return 0;
+}
