@@ -21,6 +21,22 @@ inline uint64_t LoadBigEndian64(const uint8_t* p) {
   return v;
 }
 
+// Copies a match whose source lies `gap` (at least 16) bytes behind `d`, with room for 64
+// bytes past its end: 16-byte pieces, at least four, up to a multiple of 16 at or past the
+// length; the 64 bytes past the match that they may overwrite are kept and put back. Each piece
+// reads only bytes below its own start, so bytes within the match are final when read.
+inline void CopyBehind(uint8_t* d, uint32_t gap, uint32_t length) {
+  const uint8_t* from = d - gap;
+  uint8_t kept[64];
+  std::memcpy(kept, d + length, 64);
+  std::memcpy(d, from, 16);
+  std::memcpy(d + 16, from + 16, 16);
+  std::memcpy(d + 32, from + 32, 16);
+  std::memcpy(d + 48, from + 48, 16);
+  for (uint32_t i = 64; i < length; i += 16) std::memcpy(d + i, from + i, 16);
+  std::memcpy(d + length, kept, 64);
+}
+
 // Copies a match of `length` bytes from `distance` back, byte by byte in effect, so a distance
 // below the length repeats the last bytes. Ranges that stay inside the window are copied with
 // wide moves; a range that crosses the window end goes byte by byte with masked positions.
@@ -39,16 +55,8 @@ inline void CopyMatch(uint8_t* window, uint32_t& pos, uint32_t length, uint32_t 
       return;
     }
     uint32_t gap = static_cast<uint32_t>(d - s);
-    if (gap >= 16 && pos + length + 32 <= kSize) {
-      // 16-byte pieces, at least two, up to a multiple of 16 at or past the length; the bytes
-      // past the match that they overwrite are kept and put back. Each piece reads only bytes
-      // below its own start, so bytes within the match are final when read.
-      uint8_t kept[32];
-      std::memcpy(kept, d + length, 32);
-      std::memcpy(d, s, 16);
-      std::memcpy(d + 16, s + 16, 16);
-      for (uint32_t i = 32; i < length; i += 16) std::memcpy(d + i, s + i, 16);
-      std::memcpy(d + length, kept, 32);
+    if (gap >= 16 && pos + length + 64 <= kSize) {
+      CopyBehind(d, gap, length);
       pos = (pos + length) & kMask;
       return;
     }
@@ -365,18 +373,8 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
     lastDist = distance;
     lastLen = length;
     if (distance >= 16 && distance <= dp && dp <= kWindowSize - kFlushMargin - 64) {
-      // The common match: source behind in the same pass, room for the pieces' overrun (see
-      // CopyMatch).
-      uint8_t* d = win + dp;
-      const uint8_t* from = d - distance;
-      uint8_t kept[64];
-      std::memcpy(kept, d + length, 64);
-      std::memcpy(d, from, 16);
-      std::memcpy(d + 16, from + 16, 16);
-      std::memcpy(d + 32, from + 32, 16);
-      std::memcpy(d + 48, from + 48, 16);
-      for (uint32_t i = 64; i < length; i += 16) std::memcpy(d + i, from + i, 16);
-      std::memcpy(d + length, kept, 64);
+      // The common match: source behind in the same pass, room for the pieces' overrun.
+      CopyBehind(win + dp, distance, length);
       dp += length;
       continue;
     }
