@@ -209,7 +209,6 @@ class PpmModel {
     freq = see->Mean();
     return see;
   }
-  bool IsMasked(uint32_t s) const { return charMask[Symbol(s)] == escCount; }
   void Mask(uint32_t s) { MaskSymbol(heap[s]); }
   void MaskSymbol(uint8_t symbol) {
     charMask[symbol] = escCount;
