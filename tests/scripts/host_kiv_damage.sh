@@ -5,17 +5,13 @@
 # no terminal, usage errors.
 # Usage: host_kiv_damage.sh HOST_BUILD_DIR SOURCE_DIR
 set -u
+. "$(dirname "$0")/check_common.sh"
 kiv=$(cd "$1" && pwd)/kiv
 [ -x "$kiv" ] || { echo "missing $kiv"; exit 1; }
 work=$(mktemp -d)
 probe=/tmp/kiv_hostile_probe_$$
 trap 'rm -rf "$work" "$probe"*' EXIT
 cd "$work"
-fail=0
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; fail=1; fi
-}
 
 # Archives from bytes: marker, main block, entries (name, data, and header fields that a case
 # may spoil), end block. Header CRC: low 16 bits of the CRC-32 from offset 2.

@@ -4,16 +4,12 @@
 # leaves no file; the password never appears in the archive or on the terminal.
 # Usage: host_kiv_encrypted.sh HOST_BUILD_DIR SOURCE_DIR
 set -u
+. "$(dirname "$0")/check_common.sh"
 kiv=$(cd "$1" && pwd)/kiv
 [ -x "$kiv" ] || { echo "missing $kiv"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-fail=0
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; fail=1; fi
-}
 
 pw='Se cret-9!'
 mkdir -p src/sub

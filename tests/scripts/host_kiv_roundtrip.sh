@@ -4,16 +4,12 @@
 # (plain and solid), a comment, an installer (module first), the archive never added to itself.
 # Usage: host_kiv_roundtrip.sh HOST_BUILD_DIR SOURCE_DIR
 set -u
+. "$(dirname "$0")/check_common.sh"
 kiv=$(cd "$1" && pwd)/kiv
 [ -x "$kiv" ] || { echo "missing $kiv"; exit 1; }
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
-fail=0
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; fail=1; fi
-}
 # Same tree: names, types, contents, modification times (to the nanosecond the system
 # keeps; the archive carries 100 ns) and the owner's write bit.
 same_tree() {

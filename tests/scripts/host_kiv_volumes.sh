@@ -6,16 +6,12 @@
 # 113, exit 3, no file); service blocks skipped on this system with one notice.
 # Usage: host_kiv_volumes.sh HOST_BUILD_DIR SOURCE_DIR
 set -u
+. "$(dirname "$0")/check_common.sh"
 kiv=$(cd "$1" && pwd)/kiv
 [ -x "$kiv" ] || { echo "missing $kiv"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-fail=0
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; fail=1; fi
-}
 
 mkdir -p src/sub
 head -c 250000 /dev/urandom > src/big.bin

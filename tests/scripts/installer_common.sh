@@ -16,7 +16,4 @@ installer_setup() {
   trap 'rm -rf "$work"' EXIT
   fail=0
 }
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; fail=1; fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/check_common.sh"

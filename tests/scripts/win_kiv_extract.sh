@@ -4,6 +4,7 @@
 # existing file without a terminal, and packs a folder that it extracts again.
 # Usage: win_kiv_extract.sh WIN64_BUILD_DIR SOURCE_DIR
 set -u
+. "$(dirname "$0")/check_common.sh"
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 kiv=$build/kiv.exe
@@ -11,11 +12,6 @@ kiv=$build/kiv.exe
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
-fail=0
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; fail=1; fi
-}
 run() { "$src/scripts/wine-run.sh" "$kiv" "$@" < /dev/null; }
 
 # A stored archive from bytes. The non-ASCII name is stored as UTF-8 (UnicodeName, no NUL).
