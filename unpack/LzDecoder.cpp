@@ -40,8 +40,9 @@ inline void CopyBehind(uint8_t* d, uint32_t gap, uint32_t length) {
 // Copies a match of `length` bytes from `distance` back, byte by byte in effect, so a distance
 // below the length repeats the last bytes. Ranges that stay inside the window are copied with
 // wide moves; a range that crosses the window end goes byte by byte with masked positions.
-// Leaves `pos` reduced modulo the window size.
-inline void CopyMatch(uint8_t* window, uint32_t& pos, uint32_t length, uint32_t distance) {
+// Returns the position after the match, reduced modulo the window size. (A value, not a
+// reference: the decoding loop keeps its position in a register.)
+inline uint32_t CopyMatch(uint8_t* window, uint32_t pos, uint32_t length, uint32_t distance) {
   constexpr uint32_t kSize = LzDecoder::kWindowSize;
   constexpr uint32_t kMask = LzDecoder::kWindowMask;
   uint32_t from = (pos - distance) & kMask;
@@ -51,14 +52,12 @@ inline void CopyMatch(uint8_t* window, uint32_t& pos, uint32_t length, uint32_t 
     if (from > pos) {
       // The source lies ahead: every byte is read before this copy reaches it.
       std::memmove(d, s, length);
-      pos = (pos + length) & kMask;
-      return;
+      return (pos + length) & kMask;
     }
     uint32_t gap = static_cast<uint32_t>(d - s);
     if (gap >= 16 && pos + length + 64 <= kSize) {
       CopyBehind(d, gap, length);
-      pos = (pos + length) & kMask;
-      return;
+      return (pos + length) & kMask;
     }
     // Each piece reads only bytes that are already final: pieces no wider than the gap. The
     // last piece ends with the match and may rewrite final bytes with the same values.
@@ -81,13 +80,13 @@ inline void CopyMatch(uint8_t* window, uint32_t& pos, uint32_t length, uint32_t 
       for (uint32_t i = 0; i < length; ++i) d[i] = s[i];
     }
     // gap 0: a distance of a whole window copies every byte onto itself.
-    pos = (pos + length) & kMask;
-    return;
+    return (pos + length) & kMask;
   }
   for (uint32_t i = 0; i < length; ++i) {
     window[pos] = window[(pos - distance) & kMask];
     pos = (pos + 1) & kMask;
   }
+  return pos;
 }
 
 }  // namespace
@@ -233,23 +232,28 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
   }
 
   using namespace lzentry;
-  const uint32_t* const mainEntries = mainLookup.entries;
-  const uint32_t* const distanceEntries = distanceLookup.entries;
-  auto peek = [&]() -> uint32_t { return static_cast<uint32_t>(buf >> 48); };
-  // Consumes an entry's code and extra bits with one shift; returns the extra bits' value.
-  auto consume = [&](uint32_t e) -> uint32_t {
+  const uint64_t* const mainEntries = mainLookup.entries;
+  const uint64_t* const distanceEntries = distanceLookup.entries;
+  // Consumes an entry's code and extra bits with one shift.
+  auto consume = [&](uint64_t e) {
     const uint32_t total = Total(e);
-    const uint32_t value =
-        static_cast<uint32_t>(buf >> (64 - total)) & ((1u << Extra(e)) - 1u);
     buf <<= total;
     count -= total;
-    return value;
   };
-  auto lookup = [&](const uint32_t* entries, uint64_t from, uint32_t shift,
-                    const HuffmanTable& table, LzLookupAlphabet alphabet) -> uint32_t {
-    uint32_t e = entries[from >> shift];
+  // Consumes them too and returns the entry's value plus the extra bits' number: the bias plus
+  // the consumed bits (every entry that is not Slow has a total of 1 or more).
+  auto take = [&](uint64_t e) -> uint32_t {
+    const uint32_t total = Total(e);
+    const uint32_t bits = static_cast<uint32_t>(buf >> ((64u - total) & 63u));
+    buf <<= total;
+    count -= total;
+    return Bias(e) + bits;
+  };
+  auto lookup = [&](const uint64_t* entries, uint64_t from, uint32_t shift,
+                    const HuffmanTable& table, LzLookupAlphabet alphabet) -> uint64_t {
+    uint64_t e = entries[from >> shift];
     if (__builtin_expect(KindOf(e) == KindBits(KindSlow), 0))
-      e = SlowLookupEntry(table, alphabet, peek());
+      e = SlowLookupEntry(table, alphabet, static_cast<uint32_t>(buf >> 48));
     return e;
   };
 
@@ -262,7 +266,7 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
     // end). So the lookup does not wait for the refill.
     uint64_t held = buf;
     refill();
-    uint32_t e = mainEntries[held >> LzMainLookup::kShift];
+    uint64_t e = mainEntries[held >> LzMainLookup::kShift];
     if (KindOf(e) == KindBits(KindLiteral)) {
       // A run of literals goes on without refills while the container holds a main code and
       // its extra bits; the checks are the loop's own (pos only moves on refills).
@@ -279,7 +283,7 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
     }
     // Here e is not a literal entry and the container holds at least 32 bits.
     if (__builtin_expect(KindOf(e) == KindBits(KindSlow), 0)) {
-      e = SlowLookupEntry(mainTable, LzAlphabetMain, peek());
+      e = SlowLookupEntry(mainTable, LzAlphabetMain, static_cast<uint32_t>(buf >> 48));
       if (KindOf(e) == KindBits(KindLiteral)) {
         consume(e);
         win[dp++] = static_cast<uint8_t>(Value(e));
@@ -289,23 +293,23 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
     const uint32_t kind = KindOf(e);
     uint32_t length, distance;
     if (kind == KindBits(KindLongMatch)) {
-      length = Value(e) + consume(e);
+      length = take(e);
       // The distance code, up to 14 extra bits and the low distance code need a refill; at
       // least 35 bits are held, enough for the lookup.
       held = buf;
       refill();
-      const uint32_t de = lookup(distanceEntries, held, LzDistanceLookup::kShift,
+      const uint64_t de = lookup(distanceEntries, held, LzDistanceLookup::kShift,
                                  distanceTable, LzAlphabetDistance);
       if (KindOf(de) == KindBits(KindLiteral)) {
-        distance = Value(de) + consume(de);
+        distance = take(de);
       } else {
         // The extra bits above the low 4, then the low 4 from their own table.
-        distance = ((Value(de) + consume(de)) << 4) + 1;
+        distance = (take(de) << 4) + 1;
         if (lowRepeat > 0) {
           --lowRepeat;
           distance += prevLow;
         } else {
-          const uint32_t le = lookup(lowDistanceLookup.entries, buf, LzLowDistanceLookup::kShift,
+          const uint64_t le = lookup(lowDistanceLookup.entries, buf, LzLowDistanceLookup::kShift,
                                      lowDistanceTable, LzAlphabetLowDistance);
           consume(le);
           const uint32_t low = Value(le);
@@ -324,7 +328,7 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
       old1 = old0;
       old0 = distance;
     } else if (kind == KindBits(KindShortMatch)) {
-      distance = Value(e) + consume(e);
+      distance = take(e);
       length = 2;
       old3 = old2;
       old2 = old1;
@@ -356,12 +360,12 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
       old0 = distance;
       held = buf;  // at least 17 bits
       refill();
-      const uint32_t re = lookup(repeatLengthLookup.entries, held, LzRepeatLengthLookup::kShift,
+      const uint64_t re = lookup(repeatLengthLookup.entries, held, LzRepeatLengthLookup::kShift,
                                  repeatLengthTable, LzAlphabetRepeatLength);
-      length = Value(re) + consume(re);
+      length = take(re);
     } else if (kind == KindBits(KindLastMatch)) {
       consume(e);
-      if (lastLen != 0) CopyMatch(win, dp, lastLen, lastDist);
+      if (lastLen != 0) dp = CopyMatch(win, dp, lastLen, lastDist);
       continue;
     } else {
       // 256 and 257 leave the fast loop: they read through the shared input.
@@ -378,7 +382,7 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
       dp += length;
       continue;
     }
-    CopyMatch(win, dp, length, distance);
+    dp = CopyMatch(win, dp, length, distance);
     // pos is past the bytes in buf: a conservative stand-in for inputPos.
   } while (dp < fastLimit && static_cast<int32_t>(pos) <= refillMark);
 
@@ -432,13 +436,13 @@ LzDecoder::ItemResult LzDecoder::DecodePpmItem() {
       }
       int32_t length = ppm.DecodeByte();
       if (length < 0) return ItemStop;
-      CopyMatch(window, decodePos, static_cast<uint32_t>(length) + 32, distance + 2);
+      decodePos = CopyMatch(window, decodePos, static_cast<uint32_t>(length) + 32, distance + 2);
       return ItemContinue;
     }
     case 5: {
       int32_t length = ppm.DecodeByte();
       if (length < 0) return ItemStop;
-      CopyMatch(window, decodePos, static_cast<uint32_t>(length) + 4, 1);
+      decodePos = CopyMatch(window, decodePos, static_cast<uint32_t>(length) + 4, 1);
       return ItemContinue;
     }
     default:

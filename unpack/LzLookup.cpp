@@ -70,7 +70,7 @@ uint32_t LookupEntryFor(LzLookupAlphabet alphabet, uint32_t symbol, uint32_t cod
 }
 
 void BuildLzLookup(const HuffmanTable& table, LzLookupAlphabet alphabet, uint32_t bits,
-                   uint32_t* entries) {
+                   uint64_t* entries) {
   uint32_t count;
   const uint32_t* templates = TemplatesOf(alphabet, &count);
   const uint32_t n = 1u << bits;
@@ -80,6 +80,9 @@ void BuildLzLookup(const HuffmanTable& table, LzLookupAlphabet alphabet, uint32_
   for (uint32_t p = 0; p < n; ++p) {
     uint32_t quick = matches ? table.QuickEntry(p) : 0;
     uint32_t symbol = quick & 0xFFF;
-    entries[p] = quick == 0 || symbol >= count ? slow : templates[symbol] + (quick >> 12);
+    const uint32_t length = quick >> 12;
+    entries[p] = quick == 0 || symbol >= count || length == 0 || length > bits
+                     ? slow
+                     : WithBias(templates[symbol] + length, p >> (bits - length));
   }
 }

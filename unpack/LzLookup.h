@@ -4,6 +4,11 @@
 // them are extra bits, the kind of item and a value ready to use (a literal byte, a length or
 // distance base). Prefixes whose code is longer than kBits hold the Slow kind: the caller
 // decodes those with HuffmanTable::DecodeExact and SlowLookupEntry, which give the same entry.
+//
+// An entry is 64 bits: the fields below in the low half, and in the high half a bias, the value
+// less the entry's own code shifted above the extra bits. The top `total` bits of the input are
+// that code followed by the extra bits, so the bias plus those bits (one shift, one add) is the
+// value plus the extra bits' number, taken modulo 2^32.
 #pragma once
 #include <cstdint>
 
@@ -37,10 +42,16 @@ enum Kind : uint32_t {
 constexpr uint32_t Make(uint32_t kind, uint32_t value, uint32_t extra) {
   return (value << kValueShift) | (kind << kKindShift) | (extra << kExtraShift) | extra;
 }
-inline uint32_t Total(uint32_t e) { return e & kTotalMask; }
-inline uint32_t Extra(uint32_t e) { return (e >> kExtraShift) & kExtraMask; }
-inline uint32_t KindOf(uint32_t e) { return e & kKindMask; }
-inline uint32_t Value(uint32_t e) { return e >> kValueShift; }
+inline uint32_t Total(uint64_t e) { return static_cast<uint32_t>(e) & kTotalMask; }
+inline uint32_t Extra(uint64_t e) { return (static_cast<uint32_t>(e) >> kExtraShift) & kExtraMask; }
+inline uint32_t KindOf(uint64_t e) { return static_cast<uint32_t>(e) & kKindMask; }
+inline uint32_t Value(uint64_t e) { return static_cast<uint32_t>(e) >> kValueShift; }
+inline uint32_t Bias(uint64_t e) { return static_cast<uint32_t>(e >> 32); }
+// The full entry from its low half and the code it stands for.
+inline uint64_t WithBias(uint32_t e, uint32_t code) {
+  const uint32_t bias = Value(e) - (code << Extra(e));
+  return (static_cast<uint64_t>(bias) << 32) | e;
+}
 constexpr uint32_t KindBits(Kind k) { return uint32_t(k) << kKindShift; }
 }  // namespace lzentry
 
@@ -53,7 +64,7 @@ template <uint32_t Bits>
 struct LzLookup {
   static constexpr uint32_t kBits = Bits;
   static constexpr uint32_t kShift = 64 - Bits;  // index = container >> kShift
-  uint32_t entries[1u << Bits];
+  uint64_t entries[1u << Bits];
 };
 
 using LzMainLookup = LzLookup<11>;
@@ -61,12 +72,12 @@ using LzDistanceLookup = LzLookup<10>;
 using LzLowDistanceLookup = LzLookup<7>;
 using LzRepeatLengthLookup = LzLookup<8>;
 
-// The entry for a decoded symbol and its code length.
+// The low half of the entry for a decoded symbol and its code length.
 uint32_t LookupEntryFor(LzLookupAlphabet alphabet, uint32_t symbol, uint32_t codeLength);
 
 // Fills `entries` (2^bits of them) from `table`, whose quick table must have the same width.
 void BuildLzLookup(const HuffmanTable& table, LzLookupAlphabet alphabet, uint32_t bits,
-                   uint32_t* entries);
+                   uint64_t* entries);
 
 template <uint32_t Bits>
 void BuildLzLookup(const HuffmanTable& table, LzLookupAlphabet alphabet, LzLookup<Bits>& out) {
@@ -74,9 +85,9 @@ void BuildLzLookup(const HuffmanTable& table, LzLookupAlphabet alphabet, LzLooku
 }
 
 // The exact decode of a Slow prefix: `bits16` are the next 16 input bits.
-inline uint32_t SlowLookupEntry(const HuffmanTable& table, LzLookupAlphabet alphabet,
+inline uint64_t SlowLookupEntry(const HuffmanTable& table, LzLookupAlphabet alphabet,
                                 uint32_t bits16) {
   uint32_t length;
   uint32_t symbol = table.DecodeExact(bits16, &length);
-  return LookupEntryFor(alphabet, symbol, length);
+  return lzentry::WithBias(LookupEntryFor(alphabet, symbol, length), bits16 >> (16 - length));
 }

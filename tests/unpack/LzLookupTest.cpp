@@ -53,7 +53,7 @@ void CheckEveryInput(LzLookupAlphabet alphabet, uint32_t symbols, std::mt19937& 
     LzLookup<Bits> lookup;
     BuildLzLookup(table, alphabet, lookup);
     for (uint32_t v = 0; v < 0x10000; ++v) {
-      uint32_t e = lookup.entries[v >> (16 - Bits)];
+      uint64_t e = lookup.entries[v >> (16 - Bits)];
       if (KindOf(e) == KindBits(KindSlow)) e = SlowLookupEntry(table, alphabet, v);
       uint32_t length;
       uint32_t symbol = table.DecodeExact(v, &length);
@@ -62,6 +62,13 @@ void CheckEveryInput(LzLookupAlphabet alphabet, uint32_t symbols, std::mt19937& 
       ASSERT_EQ(Value(e), x.value) << "v " << v << " symbol " << symbol;
       ASSERT_EQ(Extra(e), x.extra) << "v " << v << " symbol " << symbol;
       ASSERT_EQ(Total(e), length + x.extra) << "v " << v << " symbol " << symbol;
+      // The bias plus the top `total` input bits (the code, then any extra bits) is the value
+      // plus the extra bits' number.
+      const uint64_t input = (uint64_t(v) << 48) | (uint64_t(rng()) << 16) | (rng() & 0xFFFF);
+      const uint32_t extraBits =
+          x.extra ? static_cast<uint32_t>((input << length) >> (64 - x.extra)) : 0;
+      ASSERT_EQ(Bias(e) + static_cast<uint32_t>(input >> (64 - Total(e))), x.value + extraBits)
+          << "v " << v << " symbol " << symbol;
     }
   }
 }
@@ -81,8 +88,8 @@ TEST(LzLookupTest, EmptyTablesTakeTheExactPath) {
   HuffmanTable table(LzMainLookup::kBits);
   LzMainLookup lookup;
   BuildLzLookup(table, LzAlphabetMain, lookup);
-  for (uint32_t e : lookup.entries) ASSERT_EQ(KindOf(e), KindBits(KindSlow));
-  uint32_t e = SlowLookupEntry(table, LzAlphabetMain, 0x1234);
+  for (uint64_t e : lookup.entries) ASSERT_EQ(KindOf(e), KindBits(KindSlow));
+  uint64_t e = SlowLookupEntry(table, LzAlphabetMain, 0x1234);
   EXPECT_EQ(KindOf(e), KindBits(KindLiteral));
   EXPECT_EQ(Value(e), 0u);
   EXPECT_EQ(Total(e), 15u);
