@@ -25,16 +25,32 @@ inline uint64_t LoadBigEndian64(const uint8_t* p) {
 // bytes past its end: 16-byte pieces, at least four, up to a multiple of 16 at or past the
 // length; the 64 bytes past the match that they may overwrite are kept and put back. Each piece
 // reads only bytes below its own start, so bytes within the match are final when read.
+// The kept bytes are held in four 16-byte values rather than an array, so that they stay in
+// registers instead of making a round trip through the stack.
+struct Piece16 {
+  uint64_t a, b;
+};
+inline Piece16 LoadPiece(const uint8_t* p) {
+  Piece16 v;
+  std::memcpy(&v, p, 16);
+  return v;
+}
+inline void StorePiece(uint8_t* p, Piece16 v) { std::memcpy(p, &v, 16); }
+
 inline void CopyBehind(uint8_t* d, uint32_t gap, uint32_t length) {
   const uint8_t* from = d - gap;
-  uint8_t kept[64];
-  std::memcpy(kept, d + length, 64);
+  uint8_t* const end = d + length;
+  const Piece16 kept0 = LoadPiece(end), kept1 = LoadPiece(end + 16),
+                kept2 = LoadPiece(end + 32), kept3 = LoadPiece(end + 48);
   std::memcpy(d, from, 16);
   std::memcpy(d + 16, from + 16, 16);
   std::memcpy(d + 32, from + 32, 16);
   std::memcpy(d + 48, from + 48, 16);
   for (uint32_t i = 64; i < length; i += 16) std::memcpy(d + i, from + i, 16);
-  std::memcpy(d + length, kept, 64);
+  StorePiece(end, kept0);
+  StorePiece(end + 16, kept1);
+  StorePiece(end + 32, kept2);
+  StorePiece(end + 48, kept3);
 }
 
 // Copies a match of `length` bytes from `distance` back, byte by byte in effect, so a distance
@@ -87,6 +103,24 @@ inline uint32_t CopyMatch(uint8_t* window, uint32_t pos, uint32_t length, uint32
     pos = (pos + 1) & kMask;
   }
   return pos;
+}
+
+// A long match at a distance of 0x2000 or more is one byte longer than its code says, at
+// 0x40000 or more two bytes: a lookup by the distance's highest set bit.
+struct LengthBonusTable {
+  uint8_t byTopBit[32];
+  constexpr LengthBonusTable() : byTopBit() {
+    for (int b = 0; b < 32; ++b) byTopBit[b] = uint8_t((b >= 13) + (b >= 18));
+  }
+};
+constexpr LengthBonusTable kLengthBonus{};
+
+inline uint32_t LengthBonus(uint32_t distance) {
+#if defined(__GNUC__)
+  return kLengthBonus.byTopBit[31 ^ __builtin_clz(distance | 1)];
+#else
+  return static_cast<uint32_t>(distance >= 0x2000) + (distance >= 0x40000);
+#endif
 }
 
 }  // namespace
@@ -269,13 +303,13 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
     uint64_t e = mainEntries[held >> LzMainLookup::kShift];
     if (KindOf(e) == KindBits(KindLiteral)) {
       // A run of literals goes on without refills while the container holds a main code and
-      // its extra bits; the checks are the loop's own (pos only moves on refills).
+      // its extra bits. The input check waits for the loop's end: pos only moves on refills.
       bool more;
       do {
         buf <<= Total(e);
         count -= Total(e);
         win[dp++] = static_cast<uint8_t>(Value(e));
-        more = count >= 32 && dp < fastLimit && static_cast<int32_t>(pos) <= refillMark;
+        more = count >= 32 && dp < fastLimit;
         if (!more) break;
         e = mainEntries[buf >> LzMainLookup::kShift];
       } while (KindOf(e) == KindBits(KindLiteral));
@@ -294,8 +328,9 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
     uint32_t length, distance;
     if (kind == KindBits(KindLongMatch)) {
       length = take(e);
-      // The distance code, up to 14 extra bits and the low distance code need a refill; at
-      // least 35 bits are held, enough for the lookup.
+      // The distance code, up to 14 extra bits and the low distance code need a refill, which
+      // also leaves at least 11 bits for the next item's lookup; at least 12 bits are held,
+      // enough for the distance lookup.
       held = buf;
       refill();
       const uint64_t de = lookup(distanceEntries, held, LzDistanceLookup::kShift,
@@ -322,7 +357,7 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
           }
         }
       }
-      length += static_cast<uint32_t>(distance >= 0x2000) + (distance >= 0x40000);
+      length += LengthBonus(distance);
       old3 = old2;
       old2 = old1;
       old1 = old0;
