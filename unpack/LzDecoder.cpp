@@ -266,26 +266,26 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
   }
 
   using namespace lzentry;
-  const uint64_t* const mainEntries = mainLookup.entries;
-  const uint64_t* const distanceEntries = distanceLookup.entries;
+  const uint32_t* const mainEntries = mainLookup.entries;
+  const uint32_t* const distanceEntries = distanceLookup.entries;
   // Consumes an entry's code and extra bits with one shift.
-  auto consume = [&](uint64_t e) {
+  auto consume = [&](uint32_t e) {
     const uint32_t total = Total(e);
     buf <<= total;
     count -= total;
   };
-  // Consumes them too and returns the entry's value plus the extra bits' number: the bias plus
-  // the consumed bits (every entry that is not Slow has a total of 1 or more).
-  auto take = [&](uint64_t e) -> uint32_t {
+  // Consumes them too and returns a biased entry's value plus the extra bits' number (every
+  // entry that is not Slow has a total of 1 or more).
+  auto take = [&](uint32_t e) -> uint32_t {
     const uint32_t total = Total(e);
     const uint32_t bits = static_cast<uint32_t>(buf >> ((64u - total) & 63u));
     buf <<= total;
     count -= total;
-    return Bias(e) + bits;
+    return Taken(e, bits);
   };
-  auto lookup = [&](const uint64_t* entries, uint64_t from, uint32_t shift,
-                    const HuffmanTable& table, LzLookupAlphabet alphabet) -> uint64_t {
-    uint64_t e = entries[from >> shift];
+  auto lookup = [&](const uint32_t* entries, uint64_t from, uint32_t shift,
+                    const HuffmanTable& table, LzLookupAlphabet alphabet) -> uint32_t {
+    uint32_t e = entries[from >> shift];
     if (__builtin_expect(KindOf(e) == KindBits(KindSlow), 0))
       e = SlowLookupEntry(table, alphabet, static_cast<uint32_t>(buf >> 48));
     return e;
@@ -300,7 +300,7 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
     // end). So the lookup does not wait for the refill.
     uint64_t held = buf;
     refill();
-    uint64_t e = mainEntries[held >> LzMainLookup::kShift];
+    uint32_t e = mainEntries[held >> LzMainLookup::kShift];
     if (KindOf(e) == KindBits(KindLiteral)) {
       // A run of literals goes on without refills while the container holds a main code and
       // its extra bits. The input check waits for the loop's end: pos only moves on refills.
@@ -333,7 +333,7 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
       // enough for the distance lookup.
       held = buf;
       refill();
-      const uint64_t de = lookup(distanceEntries, held, LzDistanceLookup::kShift,
+      const uint32_t de = lookup(distanceEntries, held, LzDistanceLookup::kShift,
                                  distanceTable, LzAlphabetDistance);
       if (KindOf(de) == KindBits(KindLiteral)) {
         distance = take(de);
@@ -344,7 +344,7 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
           --lowRepeat;
           distance += prevLow;
         } else {
-          const uint64_t le = lookup(lowDistanceLookup.entries, buf, LzLowDistanceLookup::kShift,
+          const uint32_t le = lookup(lowDistanceLookup.entries, buf, LzLowDistanceLookup::kShift,
                                      lowDistanceTable, LzAlphabetLowDistance);
           consume(le);
           const uint32_t low = Value(le);
@@ -395,7 +395,7 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
       old0 = distance;
       held = buf;  // at least 17 bits
       refill();
-      const uint64_t re = lookup(repeatLengthLookup.entries, held, LzRepeatLengthLookup::kShift,
+      const uint32_t re = lookup(repeatLengthLookup.entries, held, LzRepeatLengthLookup::kShift,
                                  repeatLengthTable, LzAlphabetRepeatLength);
       length = take(re);
     } else if (kind == KindBits(KindLastMatch)) {

@@ -59,18 +59,31 @@ const uint32_t* TemplatesOf(LzLookupAlphabet alphabet, uint32_t* count) {
   }
 }
 
+// The template with its code length, and the bias for kinds that add extra bits.
+uint32_t Complete(LzLookupAlphabet alphabet, uint32_t templ, uint32_t codeLength, uint32_t code) {
+  const uint32_t e = templ + codeLength;
+  const uint32_t kind = KindOf(e);
+  const bool biased = alphabet == LzAlphabetDistance || alphabet == LzAlphabetRepeatLength ||
+                      (alphabet == LzAlphabetMain && (kind == KindBits(KindLongMatch) ||
+                                                      kind == KindBits(KindShortMatch)));
+  if (!biased) return e;
+  const uint32_t value = (Value(e) - (code << Extra(e))) & ((1u << (32 - kValueShift)) - 1);
+  return (value << kValueShift) | (e & ((1u << kValueShift) - 1));
+}
+
 }  // namespace
 
-uint32_t LookupEntryFor(LzLookupAlphabet alphabet, uint32_t symbol, uint32_t codeLength) {
+uint32_t LookupEntryFor(LzLookupAlphabet alphabet, uint32_t symbol, uint32_t codeLength,
+                        uint32_t code) {
   uint32_t count;
   const uint32_t* templates = TemplatesOf(alphabet, &count);
   // A table decodes only symbols below its own count; the check keeps a misuse in bounds.
   if (symbol >= count) symbol = 0;
-  return templates[symbol] + codeLength;
+  return Complete(alphabet, templates[symbol], codeLength, code);
 }
 
 void BuildLzLookup(const HuffmanTable& table, LzLookupAlphabet alphabet, uint32_t bits,
-                   uint64_t* entries) {
+                   uint32_t* entries) {
   uint32_t count;
   const uint32_t* templates = TemplatesOf(alphabet, &count);
   const uint32_t n = 1u << bits;
@@ -83,6 +96,6 @@ void BuildLzLookup(const HuffmanTable& table, LzLookupAlphabet alphabet, uint32_
     const uint32_t length = quick >> 12;
     entries[p] = quick == 0 || symbol >= count || length == 0 || length > bits
                      ? slow
-                     : WithBias(templates[symbol] + length, p >> (bits - length));
+                     : Complete(alphabet, templates[symbol], length, p >> (bits - length));
   }
 }

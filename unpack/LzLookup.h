@@ -5,10 +5,12 @@
 // distance base). Prefixes whose code is longer than kBits hold the Slow kind: the caller
 // decodes those with HuffmanTable::DecodeExact and SlowLookupEntry, which give the same entry.
 //
-// An entry is 64 bits: the fields below in the low half, and in the high half a bias, the value
-// less the entry's own code shifted above the extra bits. The top `total` bits of the input are
-// that code followed by the extra bits, so the bias plus those bits (one shift, one add) is the
-// value plus the extra bits' number, taken modulo 2^32.
+// Entries whose value gets extra bits added (lengths and distances: main long and short
+// matches, every distance and repeat length entry) hold in the value field the value less the
+// entry's own code shifted above the extra bits, modulo 2^19. The top `total` input bits are
+// that code followed by the extra bits, so adding them to the field (Taken) gives the value plus
+// the extra bits' number; every such value is below 2^19. Entries stay 32 bits, so the four
+// tables together take 14 KB of the first-level cache.
 #pragma once
 #include <cstdint>
 
@@ -42,16 +44,12 @@ enum Kind : uint32_t {
 constexpr uint32_t Make(uint32_t kind, uint32_t value, uint32_t extra) {
   return (value << kValueShift) | (kind << kKindShift) | (extra << kExtraShift) | extra;
 }
-inline uint32_t Total(uint64_t e) { return static_cast<uint32_t>(e) & kTotalMask; }
-inline uint32_t Extra(uint64_t e) { return (static_cast<uint32_t>(e) >> kExtraShift) & kExtraMask; }
-inline uint32_t KindOf(uint64_t e) { return static_cast<uint32_t>(e) & kKindMask; }
-inline uint32_t Value(uint64_t e) { return static_cast<uint32_t>(e) >> kValueShift; }
-inline uint32_t Bias(uint64_t e) { return static_cast<uint32_t>(e >> 32); }
-// The full entry from its low half and the code it stands for.
-inline uint64_t WithBias(uint32_t e, uint32_t code) {
-  const uint32_t bias = Value(e) - (code << Extra(e));
-  return (static_cast<uint64_t>(bias) << 32) | e;
-}
+inline uint32_t Total(uint32_t e) { return e & kTotalMask; }
+inline uint32_t Extra(uint32_t e) { return (e >> kExtraShift) & kExtraMask; }
+inline uint32_t KindOf(uint32_t e) { return e & kKindMask; }
+inline uint32_t Value(uint32_t e) { return e >> kValueShift; }
+// The value plus extra bits of a biased entry, from the top `total` input bits.
+inline uint32_t Taken(uint32_t e, uint32_t bits) { return (e + (bits << kValueShift)) >> kValueShift; }
 constexpr uint32_t KindBits(Kind k) { return uint32_t(k) << kKindShift; }
 }  // namespace lzentry
 
@@ -64,7 +62,7 @@ template <uint32_t Bits>
 struct LzLookup {
   static constexpr uint32_t kBits = Bits;
   static constexpr uint32_t kShift = 64 - Bits;  // index = container >> kShift
-  uint64_t entries[1u << Bits];
+  uint32_t entries[1u << Bits];
 };
 
 using LzMainLookup = LzLookup<11>;
@@ -72,12 +70,13 @@ using LzDistanceLookup = LzLookup<10>;
 using LzLowDistanceLookup = LzLookup<7>;
 using LzRepeatLengthLookup = LzLookup<8>;
 
-// The low half of the entry for a decoded symbol and its code length.
-uint32_t LookupEntryFor(LzLookupAlphabet alphabet, uint32_t symbol, uint32_t codeLength);
+// The entry for a decoded symbol, its code length and the code itself.
+uint32_t LookupEntryFor(LzLookupAlphabet alphabet, uint32_t symbol, uint32_t codeLength,
+                        uint32_t code);
 
 // Fills `entries` (2^bits of them) from `table`, whose quick table must have the same width.
 void BuildLzLookup(const HuffmanTable& table, LzLookupAlphabet alphabet, uint32_t bits,
-                   uint64_t* entries);
+                   uint32_t* entries);
 
 template <uint32_t Bits>
 void BuildLzLookup(const HuffmanTable& table, LzLookupAlphabet alphabet, LzLookup<Bits>& out) {
@@ -85,9 +84,9 @@ void BuildLzLookup(const HuffmanTable& table, LzLookupAlphabet alphabet, LzLooku
 }
 
 // The exact decode of a Slow prefix: `bits16` are the next 16 input bits.
-inline uint64_t SlowLookupEntry(const HuffmanTable& table, LzLookupAlphabet alphabet,
+inline uint32_t SlowLookupEntry(const HuffmanTable& table, LzLookupAlphabet alphabet,
                                 uint32_t bits16) {
   uint32_t length;
   uint32_t symbol = table.DecodeExact(bits16, &length);
-  return lzentry::WithBias(LookupEntryFor(alphabet, symbol, length), bits16 >> (16 - length));
+  return LookupEntryFor(alphabet, symbol, length, bits16 >> (16 - length));
 }

@@ -37,6 +37,12 @@ Expected Meaning(LzLookupAlphabet alphabet, uint32_t s) {
   }
 }
 
+// Lengths and distances, whose entries the decoder reads through Taken.
+bool HasExtraBitsAdded(LzLookupAlphabet alphabet, uint32_t kind) {
+  if (alphabet == LzAlphabetMain) return kind == KindLongMatch || kind == KindShortMatch;
+  return alphabet != LzAlphabetLowDistance;
+}
+
 template <uint32_t Bits>
 void CheckEveryInput(LzLookupAlphabet alphabet, uint32_t symbols, std::mt19937& rng) {
   for (int round = 0; round < 40; ++round) {
@@ -53,22 +59,25 @@ void CheckEveryInput(LzLookupAlphabet alphabet, uint32_t symbols, std::mt19937& 
     LzLookup<Bits> lookup;
     BuildLzLookup(table, alphabet, lookup);
     for (uint32_t v = 0; v < 0x10000; ++v) {
-      uint64_t e = lookup.entries[v >> (16 - Bits)];
+      uint32_t e = lookup.entries[v >> (16 - Bits)];
       if (KindOf(e) == KindBits(KindSlow)) e = SlowLookupEntry(table, alphabet, v);
       uint32_t length;
       uint32_t symbol = table.DecodeExact(v, &length);
       Expected x = Meaning(alphabet, symbol);
       ASSERT_EQ(KindOf(e), KindBits(Kind(x.kind))) << "v " << v << " symbol " << symbol;
-      ASSERT_EQ(Value(e), x.value) << "v " << v << " symbol " << symbol;
       ASSERT_EQ(Extra(e), x.extra) << "v " << v << " symbol " << symbol;
       ASSERT_EQ(Total(e), length + x.extra) << "v " << v << " symbol " << symbol;
-      // The bias plus the top `total` input bits (the code, then any extra bits) is the value
-      // plus the extra bits' number.
-      const uint64_t input = (uint64_t(v) << 48) | (uint64_t(rng()) << 16) | (rng() & 0xFFFF);
-      const uint32_t extraBits =
-          x.extra ? static_cast<uint32_t>((input << length) >> (64 - x.extra)) : 0;
-      ASSERT_EQ(Bias(e) + static_cast<uint32_t>(input >> (64 - Total(e))), x.value + extraBits)
-          << "v " << v << " symbol " << symbol;
+      if (HasExtraBitsAdded(alphabet, x.kind)) {
+        // The top `total` input bits (the code, then any extra bits) added to the entry give
+        // the value plus the extra bits' number.
+        const uint64_t input = (uint64_t(v) << 48) | (uint64_t(rng()) << 16) | (rng() & 0xFFFF);
+        const uint32_t extraBits =
+            x.extra ? static_cast<uint32_t>((input << length) >> (64 - x.extra)) : 0;
+        ASSERT_EQ(Taken(e, static_cast<uint32_t>(input >> (64 - Total(e)))), x.value + extraBits)
+            << "v " << v << " symbol " << symbol;
+      } else {
+        ASSERT_EQ(Value(e), x.value) << "v " << v << " symbol " << symbol;
+      }
     }
   }
 }
@@ -88,8 +97,8 @@ TEST(LzLookupTest, EmptyTablesTakeTheExactPath) {
   HuffmanTable table(LzMainLookup::kBits);
   LzMainLookup lookup;
   BuildLzLookup(table, LzAlphabetMain, lookup);
-  for (uint64_t e : lookup.entries) ASSERT_EQ(KindOf(e), KindBits(KindSlow));
-  uint64_t e = SlowLookupEntry(table, LzAlphabetMain, 0x1234);
+  for (uint32_t e : lookup.entries) ASSERT_EQ(KindOf(e), KindBits(KindSlow));
+  uint32_t e = SlowLookupEntry(table, LzAlphabetMain, 0x1234);
   EXPECT_EQ(KindOf(e), KindBits(KindLiteral));
   EXPECT_EQ(Value(e), 0u);
   EXPECT_EQ(Total(e), 15u);
