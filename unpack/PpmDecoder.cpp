@@ -33,65 +33,99 @@ bool PpmDecoder::StartBlock(PpmInput& in, int32_t& ppmEscape) {
 void PpmDecoder::ReleaseMemory() { model.Release(); }
 
 // The hot path: a symbol found in the first context whose successor is a built context. Every
-// other case leaves through an out-of-line continuation, so this path stays short.
-PPM_ALWAYS_INLINE int32_t PpmDecoder::DecodeSymbol() {
+// other case leaves through an out-of-line continuation, so this path stays short. It works on
+// `c`, the caller's local copy of the range decoder (held in registers: the model's byte
+// stores could alias the member), and hands it over to the member around those calls.
+PPM_ALWAYS_INLINE int32_t PpmDecoder::DecodeSymbol(Coder& c) {
   PpmModel& m = model;
   uint32_t context = m.minContext;
   if (!m.IsContext(context)) return -1;
   uint32_t numStats = m.NumStats(context);
+  int32_t symbol;
   if (numStats == 1) {
     // The likely next context is the state's successor: start loading it while this symbol
     // is decoded.
     __builtin_prefetch(m.heap + m.Successor(PpmModel::OneState(context)));
     if (!m.IsContext(m.Suffix(context))) return -1;
     uint16_t* entry = m.BinaryEntry(context);
-    uint32_t p = *entry;
-    if (coder.ShiftCount(14) >= p) {
-      coder.Consume(p, PpmModel::kBinScale);
+    uint32_t p = *entry;  // below kBinScale, so p * width fits the range
+    uint32_t width = c.ShiftRange(14);
+    if (c.Offset() >= p * width) {
+      c.Consume(p, PpmModel::kBinScale);
       m.BinaryMiss(context, entry);
-      return DecodeInSuffixes();
+      coder = c;
+      symbol = DecodeInSuffixes();
+      c = coder;
+      return symbol;
     }
-    coder.Consume(0, p);
+    c.Consume(0, p);
     m.BinaryHit(context, entry);
   } else {
     uint32_t s = m.Stats(context);
     if (!m.IsStateArray(s, numStats)) return -1;
     __builtin_prefetch(m.heap + m.Successor(s));  // the first state is the likely one
     uint32_t total = m.SummFreq(context);
-    uint32_t count = coder.Count(total);
-    if (count >= total) return -1;
+    uint32_t width = c.SplitRange(total);
+    if (width == 0) return -1;
     uint32_t high = m.Freq(s);
-    if (count >= high) return DecodeLaterState(count, high);
-    coder.Consume(0, high);
+    // The count is below both the first state's frequency and the total (checked this way
+    // round, no product exceeds the range): the first state, found without a division.
+    uint32_t bound = high < total ? high : total;
+    if (c.Offset() >= bound * width) {
+      uint32_t count = c.Offset() / width;
+      if (count >= total) return -1;
+      coder = c;
+      symbol = DecodeLaterState(count, high);
+      c = coder;
+      return symbol;
+    }
+    c.Consume(0, high);
     m.FoundFirstState(s, high, total);
   }
   uint32_t found = m.foundState;
   uint32_t successor = m.Successor(found);
-  if (m.orderFall != 0 || successor <= m.Pool().TextPos()) return FinishWithUpdate();
+  if (m.orderFall != 0 || successor <= m.Pool().TextPos()) {
+    coder = c;
+    symbol = FinishWithUpdate();
+    c = coder;
+    return symbol;
+  }
   // The next context is this successor: start loading it.
   __builtin_prefetch(m.heap + successor);
   m.minContext = m.maxContext = successor;
-  int32_t symbol = m.Symbol(found);
-  coder.Normalize(*input);
+  symbol = m.Symbol(found);
+  if (!c.IsNormal()) {
+    coder = c;
+    coder.NormalizeSlow(*input);
+    c = coder;
+  }
   return symbol;
 }
 
-int32_t PpmDecoder::DecodeByte() { return DecodeSymbol(); }
+int32_t PpmDecoder::DecodeByte() {
+  uint8_t byte;
+  uint32_t stored;
+  int32_t symbol = DecodeRun(&byte, 1, -1, stored);
+  return stored ? byte : symbol;
+}
 
 int32_t PpmDecoder::DecodeRun(uint8_t* out, uint32_t room, int32_t stop, uint32_t& stored,
                               const int32_t& inputPos, int32_t inputMark) {
+  Coder c = coder;
   uint32_t n = 0;
+  int32_t symbol = kRunPaused;
   while (n < room) {
-    int32_t symbol = DecodeSymbol();
-    if (symbol < 0 || symbol == stop) {
-      stored = n;
-      return symbol;
+    int32_t decoded = DecodeSymbol(c);
+    if (decoded < 0 || decoded == stop) {
+      symbol = decoded;
+      break;
     }
-    out[n++] = uint8_t(symbol);
+    out[n++] = uint8_t(decoded);
     if (inputPos > inputMark) break;
   }
+  coder = c;
   stored = n;
-  return kRunPaused;
+  return symbol;
 }
 
 int32_t PpmDecoder::DecodeRun(uint8_t* out, uint32_t room, int32_t stop, uint32_t& stored) {

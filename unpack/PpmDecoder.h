@@ -51,13 +51,14 @@ class PpmDecoder {
   const PpmModel& Model() const { return model; }
 
  private:
-  int32_t DecodeSymbol();
+  using Coder = PpmRangeDecoderT<PpmInput>;
+  int32_t DecodeSymbol(Coder& c);
   int32_t DecodeLaterState(uint32_t count, uint32_t high);
   int32_t DecodeInSuffixes();
   int32_t FinishWithUpdate();
   bool DecodeInMaskedContext();
 
   PpmInput* input = nullptr;
-  PpmRangeDecoderT<PpmInput> coder;
+  Coder coder;
   PpmModel model;
 };

@@ -24,18 +24,20 @@ struct PpmRangeDecoderT {
     if (range == 0) return total;
     return (code - low) / range;
   }
-  uint32_t ShiftCount(int bits) {
-    range >>= bits;
-    return (code - low) / range;
-  }
+  // Count's first step alone (or a shift for a power-of-two total): the range becomes the
+  // width of one count. The count is below a bound `b` exactly when Offset() < b * width, so
+  // the likely symbol is tested with a multiplication instead of a division.
+  uint32_t SplitRange(uint32_t total) { return range /= total; }
+  uint32_t ShiftRange(int bits) { return range >>= bits; }
+  uint32_t Offset() const { return code - low; }
   void Consume(uint32_t lowCount, uint32_t highCount) {
     low += range * lowCount;
     range *= highCount - lowCount;
   }
+  // Most symbols leave the range wide enough: one test, no loop.
+  bool IsNormal() const { return (low ^ (low + range)) >= kTop && range >= kBottom; }
   void Normalize(Input& input) {
-    // Most symbols leave the range wide enough: one test, no loop.
-    if ((low ^ (low + range)) >= kTop && range >= kBottom) return;
-    NormalizeSlow(input);
+    if (!IsNormal()) NormalizeSlow(input);
   }
   void NormalizeSlow(Input& input) {
     if (range == 0) range = 1;  // an empty sub-range would never normalise
