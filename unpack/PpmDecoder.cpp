@@ -2,6 +2,10 @@
 
 #include "app/ErrorReport.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #if defined(__GNUC__)
 #define PPM_ALWAYS_INLINE inline __attribute__((always_inline))
 #else
@@ -138,6 +142,8 @@ int32_t PpmDecoder::DecodeLaterState(uint32_t count, uint32_t high) {
   PpmModel& m = model;
   if (!m.foundState) return -1;
   uint32_t context = m.minContext;
+  // Both an escape and the model update after a later state read the suffix next.
+  __builtin_prefetch(m.heap + m.Suffix(context));
   uint32_t numStats = m.NumStats(context);
   uint32_t total = m.SummFreq(context);
   const uint8_t* first = m.heap + m.Stats(context);
@@ -176,6 +182,28 @@ int32_t PpmDecoder::FinishWithUpdate() {
   return symbol;
 }
 
+namespace {
+
+// The index of the first entry of `high` above `count`; one must be.
+inline uint32_t FirstAbove(const uint16_t* high, uint32_t count) {
+#if defined(__SSE2__)
+  // Eight entries per step, compared as signed after flipping the top bit.
+  const __m128i flip = _mm_set1_epi16(int16_t(-32768));
+  const __m128i bound = _mm_set1_epi16(int16_t(count ^ 0x8000));
+  for (uint32_t i = 0;; i += 8) {
+    __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(high + i)), flip);
+    uint32_t above = uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi16(v, bound)));
+    if (above) return i + uint32_t(__builtin_ctz(above)) / 2;
+  }
+#else
+  uint32_t i = 0;
+  while (high[i] <= count) ++i;
+  return i;
+#endif
+}
+
+}  // namespace
+
 bool PpmDecoder::DecodeInMaskedContext() {
   PpmModel& m = model;
   uint32_t context = m.minContext;
@@ -183,25 +211,45 @@ bool PpmDecoder::DecodeInMaskedContext() {
   uint32_t s = m.Stats(context);
   if (!m.IsStateArray(s, numStats)) return false;
   if (numStats != 256 && !m.IsContext(m.Suffix(context))) return false;
+  // The escape estimate reads the suffix: start loading it, and sum meanwhile.
+  __builtin_prefetch(m.heap + m.Suffix(context));
   uint32_t diff = numStats - m.numMasked;
-  uint32_t escFreq;
-  PpmSeeContext* see = m.EscapeEstimate(context, numStats, diff, escFreq);
 
-  if (diff > 256) return false;
   // One pass over the whole array with a fixed trip count: the sum of the unmasked
-  // frequencies and their number. The masked symbols all come from longer contexts, which
-  // only hold symbols of this one, so the number is `diff` and the pass equals a walk that
-  // stops at the diff-th unmasked state; when it is not, that walk is taken instead.
+  // frequencies and their number, and the running sum after each state. The masked symbols
+  // all come from longer contexts, which only hold symbols of this one, so the number is
+  // `diff` and the pass equals a walk that stops at the diff-th unmasked state; when it is
+  // not, that walk is taken instead.
   const uint8_t* first = m.heap + s;
   const uint8_t* end = first + numStats * PpmModel::kStateSize;
+  uint16_t high[256 + 8];  // running sums, then entries above any count
   uint32_t sum = 0, n = 0;
-  if (numStats <= 256) {  // the sum fits the low 16 bits
+  bool summed = numStats <= 256;  // the sums fit 16 bits
+  if (summed) {
+    // Two states per step. An odd array has a spare state in its last unit (and a state
+    // array that ends the pool has the pool's spare bytes after it): that state is summed
+    // too, then taken off again.
     uint32_t both = 0;
-    for (const uint8_t* p = first; p != end; p += PpmModel::kStateSize)
+    const uint8_t* p = first;
+    uint16_t* h = high;
+    for (uint32_t pairs = (numStats + 1) / 2; pairs; --pairs, p += 2 * PpmModel::kStateSize) {
       both += (p[1] + 0x10000u) & m.Weight(p[0]);
+      h[0] = uint16_t(both);
+      both += (p[7] + 0x10000u) & m.Weight(p[6]);
+      h[1] = uint16_t(both);
+      h += 2;
+    }
+    both -= (p[-5] + 0x10000u) & m.Weight(p[-6]) & (0u - (numStats & 1));
+    for (int i = 0; i < 8; ++i) high[numStats + i] = 0xFFFF;
     sum = both & 0xFFFF;
     n = both >> 16;
   }
+  uint32_t escFreq;
+  PpmSeeContext* see = m.EscapeEstimate(context, numStats, diff, escFreq);
+  // Whether this context codes the symbol or escapes, the suffix's states come next (the
+  // model update searches them): start loading them too.
+  if (numStats != 256) __builtin_prefetch(m.heap + m.Stats(m.Suffix(context)));
+  if (diff > 256) return false;
   if (n != diff) {
     sum = n = 0;
     for (const uint8_t* p = first;; p += PpmModel::kStateSize) {
@@ -221,13 +269,21 @@ bool PpmDecoder::DecodeInMaskedContext() {
   if (count < sum) {
     // The state where the running sum of unmasked frequencies passes the count; a masked
     // state adds nothing, so the one that passes it is unmasked.
-    const uint8_t* p = first;
-    uint32_t high = 0;
-    for (;; p += PpmModel::kStateSize) {
-      high += p[1] & m.Weight(p[0]);
-      if (high > count) break;
+    const uint8_t* p;
+    uint32_t highCount;
+    if (summed) {
+      uint32_t i = FirstAbove(high, count);
+      p = first + i * PpmModel::kStateSize;
+      highCount = high[i];
+    } else {
+      p = first;
+      highCount = 0;
+      for (;; p += PpmModel::kStateSize) {
+        highCount += p[1] & m.Weight(p[0]);
+        if (highCount > count) break;
+      }
     }
-    coder.Consume(high - p[1], high);
+    coder.Consume(highCount - p[1], highCount);
     m.FoundMaskedState(see, uint32_t(p - m.heap));
   } else {
     coder.Consume(sum, scale);
