@@ -85,7 +85,10 @@ class PpmMemoryPool {
   }
   uint32_t RemoveNode(int sizeClass) {
     uint32_t block = freeList[sizeClass];
-    freeList[sizeClass] = Load32(block + 4);
+    uint32_t next = Load32(block + 4);
+    freeList[sizeClass] = next;
+    // The next removal from this list reads that block's link: start loading it.
+    __builtin_prefetch(heap + next);
     return block;
   }
   void SplitBlock(uint32_t block, int oldClass, int newClass);

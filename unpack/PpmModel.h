@@ -275,7 +275,13 @@ class PpmModel {
   void Store32(uint32_t at, uint32_t v) { std::memcpy(heap + at, &v, 4); }
   uint16_t Load16(uint32_t at) const { uint16_t v; std::memcpy(&v, heap + at, 2); return v; }
   void Store16(uint32_t at, uint16_t v) { std::memcpy(heap + at, &v, 2); }
-  void CopyState(uint32_t to, uint32_t from) { std::memmove(heap + to, heap + from, kStateSize); }
+  // Six bytes through registers (the library call a memmove becomes costs more than the copy).
+  void CopyState(uint32_t to, uint32_t from) {
+    uint32_t head = Load32(from);
+    uint16_t tail = Load16(from + 4);
+    Store32(to, head);
+    Store16(to + 4, tail);
+  }
   void SwapStates(uint32_t a, uint32_t b) {
     uint8_t t[kStateSize];
     std::memcpy(t, heap + a, kStateSize);
