@@ -29,7 +29,7 @@ const uint8_t PpmMemoryPool::unitsToClass[kMaxClassUnits] = {
 bool PpmMemoryPool::Allocate(uint32_t bytes) {
   if (heap && size == bytes) return true;
   Release();
-  if (bytes < 16 * kUnitSize) return false;
+  if (bytes < 16 * kUnitSize || bytes > kMaxBytes) return false;
   heap = static_cast<uint8_t*>(AllocatePoolMemory(AllocatedBytes(bytes)));
   if (!heap) return false;
   size = bytes;

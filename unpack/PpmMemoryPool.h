@@ -16,13 +16,15 @@ class PpmMemoryPool {
   static constexpr uint32_t kUnitSize = 12;
   static constexpr int kClassCount = 38;
   static constexpr uint32_t kMaxClassUnits = 128;
+  static constexpr uint32_t kMaxBytes = 1u << 28;  // 256 MiB, the largest a block asks for
 
   PpmMemoryPool() = default;
   ~PpmMemoryPool() { Release(); }
   PpmMemoryPool(const PpmMemoryPool&) = delete;
   PpmMemoryPool& operator=(const PpmMemoryPool&) = delete;
 
-  // Makes the pool `bytes` large (kept when it already is). False when memory is short.
+  // Makes the pool `bytes` large (kept when it already is). False when memory is short or
+  // `bytes` is above kMaxBytes.
   bool Allocate(uint32_t bytes);
   void Release();
   void Swap(PpmMemoryPool& other);
@@ -50,9 +52,12 @@ class PpmMemoryPool {
   uint32_t TextPos() const { return textPos; }
   void UnpushText() { --textPos; }
 
-  // A record of `bytes` bytes at `ref` lies above the text area and inside the pool.
+  // A record of `bytes` bytes at `ref` lies above the text area and inside the pool. One
+  // comparison: a reference at or below the text position wraps to 2^32 - 2^28 or more
+  // (pools are at most kMaxBytes = 2^28), which no record end reaches.
   bool HoldsRecord(uint32_t ref, uint32_t bytes) const {
-    return ref > textPos && uint64_t(ref) + bytes <= size;
+    return int64_t(uint32_t(ref - textPos - 1)) + int64_t(bytes) <=
+           int64_t(size) - int64_t(textPos) - 1;
   }
 
   static uint32_t ClassUnits(int sizeClass) { return classToUnits[sizeClass]; }

@@ -35,7 +35,10 @@ struct PpmRangeDecoderT {
     range *= highCount - lowCount;
   }
   // Most symbols leave the range wide enough: one test, no loop.
-  bool IsNormal() const { return (low ^ (low + range)) >= kTop && range >= kBottom; }
+  bool IsNormal() const {
+    // Both tests worked out and joined, so that the caller branches once.
+    return ((low ^ (low + range)) >= kTop) & (range >= kBottom);
+  }
   void Normalize(Input& input) {
     if (!IsNormal()) NormalizeSlow(input);
   }
