@@ -2,13 +2,15 @@
 // default choice of match escapes for repeats of 48 bytes or more), against bzip2
 // (-9 / -d) and xz (-6 / -d) run as child processes on the same file in the same run. The
 // peers' time is their CPU time (user + system, from the child usage counters), ours is the
-// benchmark's CPU time, so other load on the machine does not skew the ratio.
+// benchmark's CPU time. Last, the two decoders run in alternating rounds and the median ratio
+// is printed: the figure to hold against the target.
 //
 //   bench_ppm [--benchmark_...]   (corpus and peer files go to $TMPDIR or /tmp)
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -117,37 +119,42 @@ size_t FileSize(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? size_t(st.st_size) : 0;
 }
 
+// One decode of the packed corpus into c.output, as the extractor takes the data: literals in
+// runs up to the escape byte into its window, matches copied from it. Returns the bytes made.
+size_t DecodePpmOnce(Corpus& c) {
+  PpmDecoder decoder;
+  BufferInput in(c.packed);
+  int32_t escape = 2;
+  if (!decoder.StartBlock(in, escape)) return 0;
+  size_t produced = 0;
+  uint8_t* out = c.output.data();
+  for (;;) {
+    uint32_t stored = 0;
+    int32_t b = decoder.DecodeRun(out + produced, uint32_t(c.output.size() - produced), escape,
+                                  stored);
+    produced += stored;
+    if (b != escape) break;
+    int32_t e = decoder.DecodeByte();
+    if (e == PpmEncoder::kMatch) {
+      uint32_t distance = 0;
+      for (int i = 0; i < 3; ++i) distance = distance << 8 | uint32_t(decoder.DecodeByte());
+      uint32_t length = uint32_t(decoder.DecodeByte()) + 32;
+      distance += 2;
+      if (distance > produced || produced + length > c.output.size()) break;
+      for (uint32_t i = 0; i < length; ++i, ++produced) out[produced] = out[produced - distance];
+      continue;
+    }
+    if (e != PpmEncoder::kLiteralEscape || produced == c.output.size()) break;
+    out[produced++] = uint8_t(b);
+  }
+  return produced;
+}
+
 void PpmDecode(benchmark::State& state) {
   Corpus& c = TheCorpus();
   size_t produced = 0;
   for (auto _ : state) {
-    PpmDecoder decoder;
-    BufferInput in(c.packed);
-    int32_t escape = 2;
-    if (!decoder.StartBlock(in, escape)) state.SkipWithError("block start failed");
-    // The output goes to a buffer, as into the extractor's window; matches copy from it.
-    produced = 0;
-    uint8_t* out = c.output.data();
-    for (;;) {
-      // Literals come in runs up to the escape byte, as the extractor takes them.
-      uint32_t stored = 0;
-      int32_t b = decoder.DecodeRun(out + produced, uint32_t(c.output.size() - produced), escape,
-                                    stored);
-      produced += stored;
-      if (b != escape) break;
-      int32_t e = decoder.DecodeByte();
-      if (e == PpmEncoder::kMatch) {
-        uint32_t distance = 0;
-        for (int i = 0; i < 3; ++i) distance = distance << 8 | uint32_t(decoder.DecodeByte());
-        uint32_t length = uint32_t(decoder.DecodeByte()) + 32;
-        distance += 2;
-        if (distance > produced || produced + length > c.output.size()) break;
-        for (uint32_t i = 0; i < length; ++i, ++produced) out[produced] = out[produced - distance];
-        continue;
-      }
-      if (e != PpmEncoder::kLiteralEscape || produced == c.output.size()) break;
-      out[produced++] = uint8_t(b);
-    }
+    produced = DecodePpmOnce(c);
     benchmark::DoNotOptimize(produced);
   }
   if (produced != c.text.size() || c.output != c.text) state.SkipWithError("decoded data differs");
@@ -171,6 +178,17 @@ void PpmEncode(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations() * c.text.size()));
 }
 
+// The CPU seconds a shell command's children take.
+double PeerSeconds(const std::string& command) {
+  double before = ChildCpuSeconds();
+  if (std::system(command.c_str()) != 0) return -1;
+  return ChildCpuSeconds() - before;
+}
+
+std::string Bzip2DecodeCommand(const Corpus& c) {
+  return "bzip2 -d -c '" + c.dir + "/headers.bz2' > /dev/null";
+}
+
 // Runs a shell command per iteration and reports its CPU time as the iteration time.
 void Peer(benchmark::State& state, const std::string& command, const std::string& output) {
   for (auto _ : state) {
@@ -189,7 +207,7 @@ void Bzip2Encode(benchmark::State& state) {
 }
 void Bzip2Decode(benchmark::State& state) {
   Corpus& c = TheCorpus();
-  Peer(state, "bzip2 -d -c '" + c.dir + "/headers.bz2' > /dev/null", "");
+  Peer(state, Bzip2DecodeCommand(c), "");
 }
 void XzEncode(benchmark::State& state) {
   Corpus& c = TheCorpus();
@@ -226,6 +244,43 @@ class Summary : public benchmark::ConsoleReporter {
   }
 };
 
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Our decoder and bzip2 -d in alternating rounds, each timed in CPU time: a burst of load on
+// the shared machine then falls on both alike, and the median of the per-round ratios is the
+// figure to hold against the target (the benchmarks above run each for a while on its own).
+void CompareInRounds(int rounds) {
+  Corpus& c = TheCorpus();
+  const std::string bzip2 = Bzip2DecodeCommand(c);
+  std::vector<double> ours, peer, ratio;
+  for (int r = 0; r < rounds; ++r) {
+    double t0 = ThreadSeconds();
+    size_t produced = DecodePpmOnce(c);
+    double t1 = ThreadSeconds();
+    double p = PeerSeconds(bzip2);
+    if (produced != c.text.size() || p <= 0) {
+      std::printf("\nalternating rounds failed\n");
+      return;
+    }
+    ours.push_back(t1 - t0);
+    peer.push_back(p);
+    ratio.push_back(p / (t1 - t0));
+  }
+  const double mb = double(c.text.size()) / 1e6;
+  std::printf("%d alternating rounds, medians: ppm %.1f MB/s, bzip2 -d %.1f MB/s, ppm / bzip2 = "
+              "%.2f (target 0.6)\n",
+              rounds, mb / Median(ours), mb / Median(peer), Median(ratio));
+}
+
 }  // namespace
 
 BENCHMARK(Bzip2Encode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -252,6 +307,7 @@ int main(int argc, char** argv) {
               c.bzDecode > 0 ? c.ppmDecode / c.bzDecode : 0.0);
   std::printf("encode: ppm %.1f MB/s  bzip2 -9 %.1f MB/s  xz -6 %.1f MB/s\n", mbs(c.ppmEncode),
               mbs(c.bzEncode), mbs(c.xzEncode));
+  if (c.bzSize > 0) CompareInRounds(7);
   benchmark::Shutdown();
   return 0;
 }
