@@ -10,7 +10,6 @@
 #include <dirent.h>
 #include <libdeflate.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "tools/pack/LzEncoder.h"
 #include "unpack/LzDecoder.h"
 
@@ -179,17 +179,6 @@ void BM_DecodeLibdeflate(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(corpus.data.size()));
 }
 BENCHMARK(BM_DecodeLibdeflate)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-
-double ThreadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 // The three decoders in alternating rounds, each timed in thread CPU time: load on the shared
 // machine then falls on all three alike, and the median of the per-round ratios is the figure

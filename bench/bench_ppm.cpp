@@ -10,7 +10,6 @@
 #include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "tools/pack/PpmEncoder.h"
 #include "unpack/PpmDecoder.h"
 
@@ -243,17 +243,6 @@ class Summary : public benchmark::ConsoleReporter {
     }
   }
 };
-
-double ThreadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 // Our decoder and bzip2 -d in alternating rounds, each timed in CPU time: a burst of load on
 // the shared machine then falls on both alike, and the median of the per-round ratios is the
