@@ -39,8 +39,11 @@ constexpr Templates MakeTemplates() {
 }
 
 constexpr Templates kTemplates = MakeTemplates();
-static_assert((kDistanceSlots.base[10] & 15) == 0 && (kDistanceSlots.base[59] >> 4) < (1u << 19),
-              "distance bases from slot 10 on are multiples of 16 that fit the value field");
+static_assert((kDistanceSlots.base[10] & 15) == 0 &&
+                  ((kDistanceSlots.base[59] + (1u << kDistanceSlots.extraBits[59]) - 1) >> 4) <
+                      (1u << (32 - kValueShift)),
+              "distance bases from slot 10 on are multiples of 16, and every distance / 16 fits "
+              "the value field");
 
 const uint32_t* TemplatesOf(LzLookupAlphabet alphabet, uint32_t* count) {
   switch (alphabet) {

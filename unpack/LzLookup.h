@@ -7,9 +7,9 @@
 //
 // Entries whose value gets extra bits added (lengths and distances: main long and short
 // matches, every distance and repeat length entry) hold in the value field the value less the
-// entry's own code shifted above the extra bits, modulo 2^19. The top `total` input bits are
+// entry's own code shifted above the extra bits, modulo 2^18. The top `total` input bits are
 // that code followed by the extra bits, so adding them to the field (Taken) gives the value plus
-// the extra bits' number; every such value is below 2^19. Entries stay 32 bits, so the four
+// the extra bits' number; every such value is below 2^18. Entries stay 32 bits, so the four
 // tables together take 14 KB of the first-level cache.
 #pragma once
 #include <cstdint>
@@ -18,13 +18,15 @@
 
 namespace lzentry {
 // Entry fields.
-constexpr uint32_t kTotalMask = 0x1F;  // code length + extra bits (at most 29): the shift that
-                                       // consumes both
-constexpr uint32_t kExtraShift = 5;    // extra bit count, 0 to 18
+// Code length + extra bits (at most 29): the shift that consumes both. The field is six bits
+// wide with the top one always clear, so the entry's low six bits are the shift count as a
+// 64-bit shift takes it (ShiftOf), and the shift needs no masking first.
+constexpr uint32_t kTotalMask = 0x3F;
+constexpr uint32_t kExtraShift = 6;    // extra bit count, 0 to 18
 constexpr uint32_t kExtraMask = 0x1F;
-constexpr uint32_t kKindShift = 10;
+constexpr uint32_t kKindShift = 11;
 constexpr uint32_t kKindMask = 7u << kKindShift;
-constexpr uint32_t kValueShift = 13;   // 19 bits of value
+constexpr uint32_t kValueShift = 14;   // 18 bits of value
 
 // Kinds. Literal is 0, so the literal test is one AND.
 enum Kind : uint32_t {
@@ -45,6 +47,8 @@ constexpr uint32_t Make(uint32_t kind, uint32_t value, uint32_t extra) {
   return (value << kValueShift) | (kind << kKindShift) | (extra << kExtraShift) | extra;
 }
 inline uint32_t Total(uint32_t e) { return e & kTotalMask; }
+// A shift by the total: `x << ShiftOf(e)`, which compilers for x86 emit without the mask.
+inline uint32_t ShiftOf(uint32_t e) { return e & 63u; }
 inline uint32_t Extra(uint32_t e) { return (e >> kExtraShift) & kExtraMask; }
 inline uint32_t KindOf(uint32_t e) { return e & kKindMask; }
 inline uint32_t Value(uint32_t e) { return e >> kValueShift; }
