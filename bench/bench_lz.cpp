@@ -145,16 +145,23 @@ void DecodeLibdeflateOnce(const Corpus& corpus, libdeflate_decompressor* d,
   benchmark::DoNotOptimize(out.data());
 }
 
+// Our decoder with its own window, reading the -m3 stream and writing into a corpus-sized buffer.
+struct KivDecoding {
+  explicit KivDecoding(const Corpus& corpus) : decoder(&io) {
+    io.packed = &corpus.kiv;
+    io.output.resize(corpus.data.size());
+    decoder.AttachWindow(nullptr);
+  }
+  BufferIo io;
+  LzDecoder decoder;
+};
+
 void BM_DecodeKivM3(benchmark::State& state) {
   const Corpus& corpus = GetCorpus();
-  BufferIo io;
-  io.packed = &corpus.kiv;
-  io.output.resize(corpus.data.size());
-  LzDecoder decoder(&io);
-  decoder.AttachWindow(nullptr);
-  for (auto _ : state) DecodeKivOnce(corpus, io, decoder);
-  if (io.written != corpus.data.size() ||
-      std::memcmp(io.output.data(), corpus.data.data(), corpus.data.size()) != 0)
+  KivDecoding kiv(corpus);
+  for (auto _ : state) DecodeKivOnce(corpus, kiv.io, kiv.decoder);
+  if (kiv.io.written != corpus.data.size() ||
+      std::memcmp(kiv.io.output.data(), corpus.data.data(), corpus.data.size()) != 0)
     state.SkipWithError("decoded data differs");
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(corpus.data.size()));
 }
@@ -186,17 +193,13 @@ BENCHMARK(BM_DecodeLibdeflate)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 // so a burst of load can skew their ratio by 10% or more).
 void CompareInRounds(int rounds) {
   const Corpus& corpus = GetCorpus();
-  BufferIo io;
-  io.packed = &corpus.kiv;
-  io.output.resize(corpus.data.size());
-  LzDecoder decoder(&io);
-  decoder.AttachWindow(nullptr);
+  KivDecoding run(corpus);
   std::vector<uint8_t> out(corpus.data.size());
   libdeflate_decompressor* d = libdeflate_alloc_decompressor();
   std::vector<double> kiv, zlib, deflate, toZlib, toDeflate;
   for (int r = 0; r < rounds; ++r) {
     double t0 = ThreadSeconds();
-    DecodeKivOnce(corpus, io, decoder);
+    DecodeKivOnce(corpus, run.io, run.decoder);
     double t1 = ThreadSeconds();
     InflateZlibOnce(corpus, out);
     double t2 = ThreadSeconds();
