@@ -270,14 +270,14 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
   const uint32_t* const distanceEntries = distanceLookup.entries;
   // Consumes an entry's code and extra bits with one shift.
   auto consume = [&](uint32_t e) {
-    buf <<= ShiftOf(e);
+    buf <<= Total(e);
     count -= Total(e);
   };
   // Consumes them too and returns a biased entry's value plus the extra bits' number (every
   // entry that is not Slow has a total of 1 or more).
   auto take = [&](uint32_t e) -> uint32_t {
     const uint32_t bits = static_cast<uint32_t>(buf >> ((0u - e) & 63u));  // 64 - total
-    buf <<= ShiftOf(e);
+    buf <<= Total(e);
     count -= Total(e);
     return Taken(e, bits);
   };
@@ -304,7 +304,7 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
       // its extra bits. The input check waits for the loop's end: pos only moves on refills.
       bool more;
       do {
-        buf <<= ShiftOf(e);
+        buf <<= Total(e);
         count -= Total(e);
         win[dp++] = static_cast<uint8_t>(Value(e));
         more = count >= 32 && dp < fastLimit;

@@ -19,8 +19,8 @@
 namespace lzentry {
 // Entry fields.
 // Code length + extra bits (at most 29): the shift that consumes both. The field is six bits
-// wide with the top one always clear, so the entry's low six bits are the shift count as a
-// 64-bit shift takes it (ShiftOf), and the shift needs no masking first.
+// wide with the top one always clear, so Total(e) is the entry's low six bits, the count as a
+// 64-bit shift takes it, and compilers for x86 emit `x << Total(e)` without the mask.
 constexpr uint32_t kTotalMask = 0x3F;
 constexpr uint32_t kExtraShift = 6;    // extra bit count, 0 to 18
 constexpr uint32_t kExtraMask = 0x1F;
@@ -47,8 +47,6 @@ constexpr uint32_t Make(uint32_t kind, uint32_t value, uint32_t extra) {
   return (value << kValueShift) | (kind << kKindShift) | (extra << kExtraShift) | extra;
 }
 inline uint32_t Total(uint32_t e) { return e & kTotalMask; }
-// A shift by the total: `x << ShiftOf(e)`, which compilers for x86 emit without the mask.
-inline uint32_t ShiftOf(uint32_t e) { return e & 63u; }
 inline uint32_t Extra(uint32_t e) { return (e >> kExtraShift) & kExtraMask; }
 inline uint32_t KindOf(uint32_t e) { return e & kKindMask; }
 inline uint32_t Value(uint32_t e) { return e >> kValueShift; }
