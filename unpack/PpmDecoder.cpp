@@ -45,7 +45,6 @@ PPM_ALWAYS_INLINE int32_t PpmDecoder::DecodeSymbol(Coder& c) {
   uint32_t context = m.minContext;
   if (!m.IsContext(context)) return -1;
   uint32_t numStats = m.NumStats(context);
-  int32_t symbol;
   if (numStats == 1) {
     // The likely next context is the state's successor: start loading it while this symbol
     // is decoded.
@@ -57,10 +56,7 @@ PPM_ALWAYS_INLINE int32_t PpmDecoder::DecodeSymbol(Coder& c) {
     if (c.Offset() >= p * width) {
       c.Consume(p, PpmModel::kBinScale);
       m.BinaryMiss(context, entry);
-      coder = c;
-      symbol = DecodeInSuffixes();
-      c = coder;
-      return symbol;
+      return WithMemberCoder(c, [&] { return DecodeInSuffixes(); });
     }
     c.Consume(0, p);
     m.BinaryHit(context, entry);
@@ -78,30 +74,24 @@ PPM_ALWAYS_INLINE int32_t PpmDecoder::DecodeSymbol(Coder& c) {
     if (c.Offset() >= bound * width) {
       uint32_t count = c.Offset() / width;
       if (count >= total) return -1;
-      coder = c;
-      symbol = DecodeLaterState(count, high);
-      c = coder;
-      return symbol;
+      return WithMemberCoder(c, [&] { return DecodeLaterState(count, high); });
     }
     c.Consume(0, high);
     m.FoundFirstState(s, high, total);
   }
   uint32_t found = m.foundState;
   uint32_t successor = m.Successor(found);
-  if (m.orderFall != 0 || successor <= m.Pool().TextPos()) {
-    coder = c;
-    symbol = FinishWithUpdate();
-    c = coder;
-    return symbol;
-  }
+  if (m.orderFall != 0 || successor <= m.Pool().TextPos())
+    return WithMemberCoder(c, [&] { return FinishWithUpdate(); });
   // The next context is this successor: start loading it.
   __builtin_prefetch(m.heap + successor);
   m.minContext = m.maxContext = successor;
-  symbol = m.Symbol(found);
+  const int32_t symbol = m.Symbol(found);
   if (!c.IsNormal()) {
-    coder = c;
-    coder.NormalizeSlow(*input);
-    c = coder;
+    WithMemberCoder(c, [&] {
+      coder.NormalizeSlow(*input);
+      return 0;
+    });
   }
   return symbol;
 }

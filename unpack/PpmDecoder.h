@@ -53,6 +53,15 @@ class PpmDecoder {
  private:
   using Coder = PpmRangeDecoderT<PpmInput>;
   int32_t DecodeSymbol(Coder& c);
+  // Runs an out-of-line step, which works on the member `coder`, for a caller that holds the
+  // range decoder in its local copy `c`: hands the state over and takes it back.
+  template <typename Step>
+  int32_t WithMemberCoder(Coder& c, Step step) {
+    coder = c;
+    const int32_t symbol = step();
+    c = coder;
+    return symbol;
+  }
   int32_t DecodeLaterState(uint32_t count, uint32_t high);
   int32_t DecodeInSuffixes();
   int32_t FinishWithUpdate();
