@@ -192,9 +192,12 @@ std::string Bzip2DecodeCommand(const Corpus& c) {
 // Runs a shell command per iteration and reports its CPU time as the iteration time.
 void Peer(benchmark::State& state, const std::string& command, const std::string& output) {
   for (auto _ : state) {
-    double before = ChildCpuSeconds();
-    if (std::system(command.c_str()) != 0) state.SkipWithError(command.c_str());
-    state.SetIterationTime(ChildCpuSeconds() - before);
+    double seconds = PeerSeconds(command);
+    if (seconds < 0) {
+      state.SkipWithError(command.c_str());
+      break;
+    }
+    state.SetIterationTime(seconds);
   }
   state.SetBytesProcessed(int64_t(state.iterations() * TheCorpus().text.size()));
   if (!output.empty()) state.counters["packed"] = double(FileSize(output));
