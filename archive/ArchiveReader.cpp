@@ -244,10 +244,12 @@ bool ArchiveReader::FindMarker() {
   std::memcpy(buffer, markerBytes + 1, kCarried);
   const uint64_t start = Tell() - kCarried;
   const size_t n = kCarried + ReadFully(buffer + kCarried, kMarkerSearchSize - 16);
+  uint8_t marker[kMarkerSize];
+  RevealPattern(kArchiveMarker, marker);
   bool found = false;
   size_t at = 0;
   for (size_t i = 0; i + kMarkerSize <= n; ++i) {
-    if (buffer[i] == kArchiveMarker[0] && IsMarker(buffer + i)) {
+    if (buffer[i] == marker[0] && std::memcmp(buffer + i, marker, kMarkerSize) == 0) {
       found = true;
       at = i;
       break;

@@ -4,6 +4,7 @@
 #include "app/ErrorReport.h"
 #include "platform/Dbcs.h"
 #include "platform/DiskFile.h"
+#include "platform/ImagePattern.h"
 #include "platform/Memory.h"
 #include "platform/Types.h"
 #include "ui/Messages.h"
@@ -20,14 +21,19 @@ constexpr int kSearchBlocks = 64;
 constexpr size_t kTableLimit = 65536;
 constexpr size_t kTableSlack = 1024;
 
-const char kTableMarker[] = "***messages**";
-constexpr size_t kTableMarkerLength = sizeof kTableMarker - 1;
-const unsigned char kArchiveMarker[] = {'K', 'i', 'v', '!', 0x1A, 0x07};
+// Both markers are kept out of the module's image: see platform/ImagePattern.h. The search
+// stops at the archive marker's first six bytes, as the archive follows the table.
+constexpr size_t kTableMarkerLength = kTranslationMarker.kSize;
+constexpr size_t kArchiveMarkerStop = kArchiveMarker.kSize - 1;
 
 // Offset of the table marker in the source; false when there is none before the archive's
 // marker, within the searched blocks, or before the end.
 bool FindTableMarker(MessageSource& source, uint64_t* markerPos) {
   unsigned char block[kSearchBlock];
+  uint8_t tableMarker[kTranslationMarker.kSize];
+  uint8_t archiveMarker[kArchiveMarker.kSize];
+  RevealPattern(kTranslationMarker, tableMarker);
+  RevealPattern(kArchiveMarker, archiveMarker);
   uint64_t pos = 0;
   for (int i = 0; i < kSearchBlocks; ++i) {
     int64_t got = source.ReadAt(pos, block, sizeof block);
@@ -38,13 +44,13 @@ bool FindTableMarker(MessageSource& source, uint64_t* markerPos) {
     // the last block to its end.
     const size_t limit = last ? n : n - kSearchOverlap + 1;
     for (size_t at = 0; at < limit; ++at) {
-      if (block[at] == '*' && at + kTableMarkerLength <= n &&
-          std::memcmp(block + at, kTableMarker, kTableMarkerLength) == 0) {
+      if (block[at] == tableMarker[0] && at + kTableMarkerLength <= n &&
+          std::memcmp(block + at, tableMarker, kTableMarkerLength) == 0) {
         *markerPos = pos + at;
         return true;
       }
-      if (block[at] == 'K' && at + sizeof kArchiveMarker <= n &&
-          std::memcmp(block + at, kArchiveMarker, sizeof kArchiveMarker) == 0) {
+      if (block[at] == archiveMarker[0] && at + kArchiveMarkerStop <= n &&
+          std::memcmp(block + at, archiveMarker, kArchiveMarkerStop) == 0) {
         return false;
       }
     }

@@ -6,13 +6,13 @@
 #include "crypt/KeyDerivation.h"
 #include "platform/CodePage.h"
 #include "platform/Dbcs.h"
+#include "platform/ImagePattern.h"
 #include "tools/pack/RandomSource.h"
 
 namespace {
 
 using ByteVector = std::vector<uint8_t>;
 
-constexpr uint8_t kMarkerBytes[7] = {'K', 'i', 'v', '!', 0x1A, 0x07, 0x00};
 constexpr uint8_t kMainType = 0x73;
 constexpr uint8_t kEntryType = 0x74;
 constexpr uint8_t kServiceType = 0x7A;
@@ -259,7 +259,9 @@ bool ArchiveWriter::WriteModule(const void* image, size_t size) {
 
 bool ArchiveWriter::Begin(bool solid) {
   if (stage != StageModule) return false;
-  out.Write(kMarkerBytes, sizeof kMarkerBytes);
+  uint8_t marker[kArchiveMarker.kSize];
+  RevealPattern(kArchiveMarker, marker);
+  out.Write(marker, sizeof marker);
   ByteVector main = StartHeader(
       kMainType, static_cast<uint16_t>((solid ? kSolidArchive : 0) | (headersEncrypted ? kEncryptedHeaders : 0)));
   Put16(main, 0);  // reservedHigh

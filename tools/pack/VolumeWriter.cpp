@@ -159,7 +159,9 @@ std::string VolumeSet::OpenVolume() {
     Put16(main.data() + 3, flags);
     SealHeader(main);
   }
-  out->Write(kArchiveMarker, kMarkerSize);
+  uint8_t marker[kMarkerSize];
+  RevealPattern(kArchiveMarker, marker);
+  out->Write(marker, kMarkerSize);
   out->Write(main.data(), main.size());
   used += kMarkerSize + main.size();
   if (!Fits(0)) return "the volume size is too small for the archive's first headers";
