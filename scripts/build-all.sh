@@ -15,7 +15,7 @@ configure() { # folder, extra args...
 }
 configure build/host
 configure build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-win64.cmake
-configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-win32.cmake -DKIV_TESTS=OFF
+configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-win32.cmake
 for b in host win64 win32; do
   echo "[build] building build/$b"
   cmake --build "build/$b" -j "$jobs"

@@ -22,8 +22,13 @@ else
   echo "[deps] done"
 fi
 # Wine maps file names through the Unix locale: the Chinese UTF-8 locale (code page 936 in
-# Wine) must exist for non-ASCII names to survive.
+# Wine) must exist for non-ASCII names to survive. It is listed in /etc/locale.gen, since every
+# later locale-gen (package installs run it) rebuilds the locale archive from that list alone.
+if ! grep -qx 'zh_CN.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+  echo "[deps] adding zh_CN.UTF-8 to /etc/locale.gen"
+  echo 'zh_CN.UTF-8 UTF-8' >> /etc/locale.gen
+fi
 if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
   echo "[deps] generating the zh_CN.UTF-8 locale"
-  localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
+  locale-gen >/dev/null
 fi

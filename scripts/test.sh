@@ -10,6 +10,7 @@ jobs=${KIV_JOBS:-$(nproc)}
 fail=0
 
 echo "[test] host tests (ctest, build/host)"
+export KIV_REQUIRE_MODULES=1  # the host tests read installers made with both built modules
 (cd build/host && ctest -j "$jobs" --output-on-failure --timeout 600) || fail=1
 
 echo "[test] Windows-side tests under wine64 (ctest, build/win64)"

@@ -7,6 +7,12 @@ export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
 export WINEARCH=win64
+# Without the locale Wine cannot create non-ASCII file names; say so instead of letting every
+# test fail with "cannot create".
+if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
+  echo "wine-run.sh: the zh_CN.UTF-8 locale is missing (bash scripts/install-deps.sh makes it)" >&2
+  exit 125
+fi
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
