@@ -3,24 +3,14 @@
 # after each module's own image (the marker search runs over the module's real layout, which a
 # stand-in module cannot show) and give the tree back, for a stored, a solid LZ, a PPM, an
 # encrypted and a split installer with a script.
-# The modules are build/win32/kivsfx.exe (the release module) and build/win64/kivsfx.exe
-# beside the host build; KIV_MODULES (paths separated by spaces) names others. A module that is
-# not built is a failure when KIV_REQUIRE_MODULES is set (the test command sets it), otherwise
-# the test is skipped (exit 77).
+# The modules: see modules_common.sh.
 # Usage: host_kiv_real_modules.sh HOST_BUILD_DIR SOURCE_DIR
 set -u
-. "$(dirname "$0")/check_common.sh"
+. "$(dirname "$0")/modules_common.sh"
 kiv=$(cd "$1" && pwd)/kiv
 src=$(cd "$2" && pwd)
 [ -x "$kiv" ] || { echo "missing $kiv"; exit 1; }
-modules=${KIV_MODULES:-"$src/build/win32/kivsfx.exe $src/build/win64/kivsfx.exe"}
-found=()
-for m in $modules; do
-  if [ -f "$m" ]; then found+=("$m")
-  elif [ -n "${KIV_REQUIRE_MODULES:-}" ]; then echo "FAIL missing module $m"; fail=1
-  else echo "skip: $m is not built"; fi
-done
-[ ${#found[@]} -eq 0 ] && [ $fail -eq 0 ] && exit 77
+find_modules "$src"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
