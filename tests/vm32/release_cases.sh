@@ -116,7 +116,9 @@ show_log() {  # NAME: the module's log lines of a case
 }
 for c in "${cases[@]}"; do
   IFS='|' read -r name switches tree expect what <<< "$c"
-  out=$share/out/$name
+  out=$work/out/$name
+  mkdir -p "$out"
+  tar -xf "$share/out/$name.tar" -C "$out" 2>/dev/null || rm -rf "$out"
   rc=$(cat "$share/rc/$name" 2>/dev/null || echo none)
   check "$name: exit code $expect (got $rc)" test "$rc" = "$expect"
   case $what in
