@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the builds, tests, benchmarks and fuzzers need.
+# Installs the Debian 12 packages the builds, tests, benchmarks and fuzzers need, and the
+# tools that build and boot the 32-bit test machine (scripts/vm32/).
 # Idempotent: asks apt only for what is missing.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev python3
       g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
       wine64 wine xvfb xauth x11-utils xdotool fonts-wqy-zenhei
       libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev libssl-dev
-      bzip2 xz-utils zstd locales)
+      bzip2 xz-utils zstd locales
+      qemu-system-x86 debootstrap e2fsprogs)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every test: install what is missing, build the three builds, run the host tests, the
-# Windows-side tests under wine64, the reference archives, and a short fuzzing smoke run.
+# Windows-side tests under wine64, the release module's cases in the 32-bit test machine,
+# the reference archives, and a short fuzzing smoke run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -24,6 +25,11 @@ fi
 export KIV_NO_XVFB=1
 (cd build/win64 && ctest -j 1 --output-on-failure --timeout 900) || fail=1
 [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+
+echo "[test] the 32-bit release module in the 32-bit test machine (tests/vm32/release_cases.sh)"
+vm32_start=$SECONDS
+bash tests/vm32/release_cases.sh "$root" || fail=1
+echo "[test] the 32-bit cases took $((SECONDS - vm32_start)) s (machine image built or reused, packing, one boot, comparing)"
 
 suite=$root/../shared/reference-archives
 if [ -d "$suite" ] && [ -x build/host/kiv ]; then

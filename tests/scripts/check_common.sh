@@ -1,7 +1,14 @@
 # Shared by the shell tests (sourced, not a test of its own): fail=0 and
-#   check NAME CONDITION...   prints ok or FAIL for the condition and sets fail=1 on FAIL.
+#   check NAME CONDITION...   prints ok or FAIL for the condition and sets fail=1 on FAIL;
+# passed and failed count the checks, for a closing "N passed, N failed" line.
 fail=0
+passed=0
+failed=0
 check() {
   local name=$1; shift
-  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; fail=1; fi
+  if "$@"; then
+    echo "ok   $name"; passed=$((passed + 1))
+  else
+    echo "FAIL $name"; fail=1; failed=$((failed + 1))
+  fi
 }

@@ -1,8 +1,8 @@
 # Shared by the Windows-side installer tests (sourced, not a test of its own):
-#   installer_setup NAME WIN64_BUILD_DIR SOURCE_DIR
+#   installer_setup NAME MODULE_BUILD_DIR SOURCE_DIR   (build/win64, or build/win32 for the release module)
 # sets build, src, module (kivsfx.exe), kiv (the host tool packing the installers:
 # KIV_HOST_TOOL, default SOURCE_DIR/build/host/kiv), a fresh work folder removed on exit,
-# fail=0 and check NAME CONDITION....
+# fail=0 and check NAME CONDITION...; and the helpers same_tree and stamp_times below.
 installer_setup() {
   build=$(cd "$2" && pwd)
   src=$(cd "$3" && pwd)
@@ -17,3 +17,49 @@ installer_setup() {
   fail=0
 }
 . "$(dirname "${BASH_SOURCE[0]}")/check_common.sh"
+
+# Same tree: names, kinds, contents and modification times to the 100 ns.
+same_tree() {
+  python3 - "$1" "$2" <<'PY'
+import hashlib, os, stat, sys
+def walk(root):
+    out = {}
+    for d, dirs, files in os.walk(root):
+        for n in dirs + files:
+            p = os.path.join(d, n)
+            st = os.lstat(p)
+            digest = None
+            if stat.S_ISREG(st.st_mode):
+                h = hashlib.sha256()
+                with open(p, 'rb') as f:
+                    for block in iter(lambda: f.read(1 << 20), b''):
+                        h.update(block)
+                digest = h.hexdigest()
+            out[os.path.relpath(p, root)] = (stat.S_ISDIR(st.st_mode), digest, st.st_mtime_ns // 100)
+    return out
+a, b = walk(sys.argv[1]), walk(sys.argv[2])
+ok = True
+for k in sorted(set(a) | set(b)):
+    if k not in a or k not in b:
+        print("    only in one tree:", k); ok = False
+    elif a[k][:2] != b[k][:2]:
+        print("    contents differ:", k); ok = False
+    elif a[k][2] != b[k][2]:
+        print("    time differs:", k, a[k][2], b[k][2]); ok = False
+sys.exit(0 if ok else 1)
+PY
+}
+
+# Gives every file and folder below DIR its own modification time with digits down to the
+# 100 ns (folders last, as creating files changes them), so that a lost or rounded time shows.
+stamp_times() {  # DIR
+  local n=0 p
+  while IFS= read -r -d '' p; do
+    n=$((n + 1))
+    touch -m -d "2021-03-$(( n % 28 + 1 )) 10:$(( n % 60 )):07.$(printf '%07d' $((n * 1234567 % 9999999)))" "$p"
+  done < <(find "$1" -mindepth 1 -type f -print0)
+  while IFS= read -r -d '' p; do
+    n=$((n + 1))
+    touch -m -d "2020-11-$(( n % 28 + 1 )) 08:$(( n % 60 )):41.$(printf '%07d' $((n * 7654321 % 9999999)))" "$p"
+  done < <(find "$1" -mindepth 1 -type d -depth -print0)
+}

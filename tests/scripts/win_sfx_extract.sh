@@ -23,38 +23,6 @@ run_installer() {  # NAME INSTALLER [FOLDER]
 }
 show_log() { [ -s "$work/$1.log" ] && sed 's/^/    /' "$work/$1.log"; return 0; }
 
-# Same tree: names, kinds, contents and modification times to the 100 ns.
-same_tree() {
-  python3 - "$1" "$2" <<'PY'
-import hashlib, os, stat, sys
-def walk(root):
-    out = {}
-    for d, dirs, files in os.walk(root):
-        for n in dirs + files:
-            p = os.path.join(d, n)
-            st = os.lstat(p)
-            digest = None
-            if stat.S_ISREG(st.st_mode):
-                h = hashlib.sha256()
-                with open(p, 'rb') as f:
-                    for block in iter(lambda: f.read(1 << 20), b''):
-                        h.update(block)
-                digest = h.hexdigest()
-            out[os.path.relpath(p, root)] = (stat.S_ISDIR(st.st_mode), digest, st.st_mtime_ns // 100)
-    return out
-a, b = walk(sys.argv[1]), walk(sys.argv[2])
-ok = True
-for k in sorted(set(a) | set(b)):
-    if k not in a or k not in b:
-        print("    only in one tree:", k); ok = False
-    elif a[k][:2] != b[k][:2]:
-        print("    contents differ:", k); ok = False
-    elif a[k][2] != b[k][2]:
-        print("    time differs:", k, a[k][2], b[k][2]); ok = False
-sys.exit(0 if ok else 1)
-PY
-}
-
 # --- the source tree ---
 tree=$work/tree
 mkdir -p "$tree/app/bin/deep/deeper" "$tree/app/empty folder" "$tree/中文目录"
@@ -68,16 +36,7 @@ for i in $(seq 1 50); do
   head -c 1048576 /dev/urandom
   head -c 1048576 /dev/zero
 done > "$tree/app/bin/big.dat"
-# Times to the 100 ns, files and folders (folders last, as creating files changes them).
-n=0
-while IFS= read -r -d '' p; do
-  n=$((n + 1))
-  touch -m -d "2021-03-$(( n % 28 + 1 )) 10:$(( n % 60 )):07.$(printf '%07d' $((n * 1234567 % 9999999)))" "$p"
-done < <(find "$tree" -mindepth 1 -type f -print0)
-while IFS= read -r -d '' p; do
-  n=$((n + 1))
-  touch -m -d "2020-11-$(( n % 28 + 1 )) 08:$(( n % 60 )):41.$(printf '%07d' $((n * 7654321 % 9999999)))" "$p"
-done < <(find "$tree" -mindepth 1 -type d -depth -print0)
+stamp_times "$tree"
 
 # --- stored installer ---
 (cd "$tree" && "$kiv" a -q --sfx "$module" "$work/stored.exe" app 中文目录) >/dev/null

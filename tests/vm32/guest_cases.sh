@@ -1,0 +1,30 @@
+# The run.sh of the release cases inside the 32-bit test machine (scripts/vm32/guest/init.sh
+# starts it in the shared folder, with Xvfb and the machine's Wine prefix). For each line
+# NAME<TAB>INSTALLER of cases.txt it runs the installer (a path in the shared folder) with /s
+# in the empty folder /tmp/out/NAME, and leaves the exit code in rc/NAME, the Wine output
+# (whose debug channel carries the module's log lines) in log/NAME.raw, and the extracted
+# folder in out/NAME.tar. The folder is extracted on the machine's own disk and handed over
+# as a POSIX tar because the shared folder keeps modification times to the second only;
+# the tar keeps them to the nanosecond.
+set -u
+export share=$PWD
+mkdir -p out rc log
+SECONDS=0
+# One persistent Wine server for all cases: the prefix's own services start once, not per case.
+wineserver -p
+
+run_case() {  # NAME INSTALLER
+  local name=$1 installer=$2 dir=/tmp/out/$1 rc
+  mkdir -p "$dir"
+  (cd "$dir" && WINEDEBUG=warn+debugstr timeout -k 5 300 kiv-wine "$share/$installer" /s \
+     > /dev/null 2> "$share/log/$name.raw")
+  rc=$?
+  tar --format=posix -cf "$share/out/$name.tar" -C "$dir" .
+  echo "$rc" > "$share/rc/$name"
+  echo "$name: exit code $rc after $SECONDS s"
+}
+export -f run_case
+# Two cases at a time: the machine has two processors and each case is mostly Wine starting.
+tr '\t' '\n' < cases.txt | xargs -d '\n' -n 2 -P 2 bash -c 'run_case "$@"' run_case
+wineserver -k
+echo "all cases in $SECONDS s"
