@@ -8,11 +8,12 @@ namespace {
 
 constexpr size_t kInputPiece = 1u << 18;  // LZ input per step, keeping the pending output small
 constexpr size_t kDrainSize = 1u << 16;
-constexpr size_t kTrialSample = 1u << 18;  // bytes of an entry packed both ways
+constexpr size_t kTrialSample = 1u << 20;  // bytes of an entry packed both ways
 constexpr uint64_t kTrialMinimum = 16u << 10;  // smaller entries follow the entry before
 // PPM is taken when its sample is at least this much smaller (in 1/64): it decodes several
-// times slower than LZ, so a near tie goes to LZ.
-constexpr uint64_t kPpmMargin = 61;
+// times slower than LZ, so a near tie goes to LZ. (The first 256 KiB of a tar of locale
+// sources: PPM 3.8 % smaller; its first MiB: 10.8 %; all of it: 8 %.)
+constexpr uint64_t kPpmMargin = 62;
 
 // Text, possibly in a tar or with some binary framing: few control bytes other than the
 // white space ones, and not too many zero bytes (tar headers and their padding have them).
@@ -42,7 +43,8 @@ AutoEntryEncoder::AutoEntryEncoder(const LzEncodeOptions& lzOptions,
         o.autoFilters = false;
         o.filter = LzFilterNone;
         return o;
-      }()) {}
+      }()),
+      trialMinimum(kTrialMinimum) {}
 
 bool AutoEntryEncoder::BeginEntry(uint64_t size, bool solid, PackedSink&) {
   if (!lz.Allocate()) return false;
@@ -70,7 +72,7 @@ bool AutoEntryEncoder::TrialPrefersPpm(const uint8_t* data, size_t size) {
 void AutoEntryEncoder::Choose(const uint8_t* data, size_t size, PackedSink& sink) {
   chosen = true;
   if (LooksLikeText(data, std::min(size, kTrialSample))) {
-    usePpm = entrySize < kTrialMinimum ? lastWasPpm && solidEntry : TrialPrefersPpm(data, size);
+    usePpm = entrySize < trialMinimum ? lastWasPpm && solidEntry : TrialPrefersPpm(data, size);
   }
   lastWasPpm = usePpm;
   if (!usePpm) {

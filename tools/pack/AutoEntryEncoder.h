@@ -27,6 +27,9 @@ class AutoEntryEncoder : public EntryEncoder {
   void Encode(const uint8_t* data, size_t size, PackedSink& sink) override;
   void FinishEntry(PackedSink& sink) override;
 
+  // Entries from this size on are tried both ways (for tests and fuzzing; 16 KiB by default).
+  void SetTrialMinimum(uint64_t size) { trialMinimum = size; }
+
   // Entries packed each way so far (for tests and the report).
   uint64_t PpmEntries() const { return ppmEntries; }
   uint64_t LzEntries() const { return lzEntries; }
@@ -43,6 +46,7 @@ class AutoEntryEncoder : public EntryEncoder {
   PpmEncoder trialPpm;
   std::vector<uint8_t> pending;  // LZ bytes not yet handed to the sink
   uint64_t entrySize = 0;
+  uint64_t trialMinimum;
   bool solidEntry = false;
   bool chosen = false;
   bool usePpm = false;
