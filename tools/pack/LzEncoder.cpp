@@ -32,7 +32,7 @@ struct LevelSettings {
 constexpr LevelSettings kLevels[5] = {
     {4, 0, 24, 16, 16, false, false, 0x10000, 8},
     {8, 1, 32, 48, 17, true, false, 0x10000, 8},
-    {24, 1, 96, 260, 18, true, false, 0x20000, 16},
+    {6, 1, 40, 260, 17, true, false, 0x20000, 8},
     {64, 2, 160, 260, 19, true, false, 0x20000, 32},
     {48, 0, 128, 260, 20, true, true, 0x20000, 32},
 };
