@@ -1,6 +1,9 @@
 // Round trips through the packer's LZ encoder and the extractor's decoder: the input picks a
 // level and filter, is cut into one to three entries of a solid or non-solid run, and every
-// entry must decode to exactly its bytes.
+// entry must decode to exactly its bytes. Two more set-ups: the best level's entry encoder
+// choosing between LZ and PPM per entry (with a low trial size so that small inputs switch),
+// and entries behind an x86-64 PE header whose code section covers them (the x86 filter on
+// code ranges only).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "tools/pack/AutoEntryEncoder.h"
 #include "tools/pack/LzEncoder.h"
 #include "unpack/LzDecoder.h"
 
@@ -30,7 +34,50 @@ class Io : public UnpackIo {
   std::vector<uint8_t> out;
 };
 
-constexpr int kConfigs = 8;
+constexpr int kConfigs = 10;
+constexpr int kAutoConfig = 8;
+constexpr int kPeConfig = 9;
+constexpr size_t kPeHeadSize = 0x200;
+
+struct VectorSink : PackedSink {
+  void Put(const void* data, size_t size) override {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    bytes->insert(bytes->end(), p, p + size);
+  }
+  std::vector<uint8_t>* bytes = nullptr;
+};
+
+AutoEntryEncoder& AutoEncoder() {
+  static std::unique_ptr<AutoEntryEncoder> encoder;
+  if (!encoder) {
+    LzEncodeOptions lz;
+    lz.level = 5;
+    lz.blockTokens = 300;
+    PpmEncodeOptions ppm;
+    ppm.order = 4;
+    ppm.memoryMb = 1;
+    encoder.reset(new AutoEntryEncoder(lz, ppm));
+    encoder->SetTrialMinimum(64);
+  }
+  return *encoder;
+}
+
+// An x86-64 PE header with one code section from kPeHeadSize to the end of the entry.
+void PutPeHead(std::vector<uint8_t>& entry, size_t payload) {
+  entry.assign(kPeHeadSize, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) entry[at + i] = uint8_t(v >> (8 * i));
+  };
+  entry[0] = 'M';
+  entry[1] = 'Z';
+  put32(0x3C, 0x40);
+  put32(0x40, 0x00004550);
+  put32(0x44, 0x8664 | (1u << 16));  // machine, one section
+  put32(0x54, 0);                    // no optional header
+  put32(0x58 + 16, uint32_t(payload));
+  put32(0x58 + 20, uint32_t(kPeHeadSize));
+  put32(0x58 + 36, 0x60000020);
+}
 
 LzEncoder& EncoderFor(int config) {
   static std::unique_ptr<LzEncoder> encoders[kConfigs];
@@ -65,22 +112,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     decoder = new LzDecoder(&io);
     decoder->AttachWindow(nullptr);
   }
-  LzEncoder& encoder = EncoderFor(config);
+  std::vector<uint8_t> entry;
+  VectorSink sink;
+  sink.bytes = &io.packed;
   for (int e = 0; e < 3; ++e) {
     const bool entrySolid = solid && e > 0;
     const uint8_t* part = payload + bounds[e];
-    const size_t n = bounds[e + 1] - bounds[e];
-    io.packed.clear();
-    encoder.BeginEntry(entrySolid);
-    // Pieces of varying size, as the archive builder hands them over.
-    size_t at = 0, piece = 1;
-    while (at < n) {
-      const size_t k = piece < n - at ? piece : n - at;
-      encoder.Encode(part + at, k, io.packed);
-      at += k;
-      piece = piece * 3 + 1;
+    size_t n = bounds[e + 1] - bounds[e];
+    if (config == kPeConfig) {
+      PutPeHead(entry, n);
+      entry.insert(entry.end(), part, part + n);
+      part = entry.data();
+      n = entry.size();
     }
-    encoder.FinishEntry(io.packed);
+    io.packed.clear();
+    if (config == kAutoConfig) {
+      AutoEntryEncoder& encoder = AutoEncoder();
+      if (!encoder.BeginEntry(n, entrySolid, sink)) std::abort();
+      encoder.Encode(part, n, sink);
+      encoder.FinishEntry(sink);
+    } else {
+      LzEncoder& encoder = EncoderFor(config == kPeConfig ? 2 : config);
+      encoder.BeginEntry(entrySolid, n);
+      // Pieces of varying size, as the archive builder hands them over; the first holds the
+      // headers of an executable.
+      size_t at = 0, piece = config == kPeConfig ? kPeHeadSize : 1;
+      while (at < n) {
+        const size_t k = piece < n - at ? piece : n - at;
+        encoder.Encode(part + at, k, io.packed);
+        at += k;
+        piece = piece * 3 + 1;
+      }
+      encoder.FinishEntry(io.packed);
+    }
     io.readPos = 0;
     io.out.clear();
     decoder->unpackedTarget = int64_t(n);

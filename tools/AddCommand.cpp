@@ -1,4 +1,5 @@
 // kiv a: a new archive from files and folders (tools/pack/ArchiveBuilder.h does the work).
+#include <chrono>
 #include <cstdio>
 
 #include "app/ErrorReport.h"
@@ -45,5 +46,20 @@ int RunAddCommand(const ToolOptions& options, TerminalHooks&) {
   SecretRegion passwordRegion(settings.password.empty() ? nullptr : &settings.password[0],
                               settings.password.size());
   if (NeedsVolumeLayout(options)) return RunAddWithLayout(options, settings);
-  return BuildArchive(settings);
+  const auto start = std::chrono::steady_clock::now();
+  BuildSummary summary;
+  const int32_t code = BuildArchive(settings, &summary);
+  if (code == 0 && !options.quiet) {
+    // The summary goes to stderr, beside the progress, so that stdout lists only the names.
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double ratio = summary.unpackedBytes == 0
+                             ? 0.0
+                             : 100.0 * double(summary.archiveBytes) / double(summary.unpackedBytes);
+    fprintf(stderr, "kiv: %llu bytes in %llu file(s) packed to %llu bytes (%.1f %%) in %.1f s\n",
+            static_cast<unsigned long long>(summary.unpackedBytes),
+            static_cast<unsigned long long>(summary.files),
+            static_cast<unsigned long long>(summary.archiveBytes), ratio, seconds);
+  }
+  return code;
 }

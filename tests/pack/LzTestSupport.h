@@ -118,12 +118,12 @@ inline std::vector<uint8_t> Sound(size_t size) {
 
 // The format's constant tables, written out from its description (shared with the decoder tests).
 namespace lztest_ref_tables {
-constexpr const uint32_t (&kLength)[28] = lzformat::kLengthBase;
-constexpr const uint32_t (&kLengthBits)[28] = lzformat::kLengthBits;
-constexpr const uint32_t (&kDist)[60] = lzformat::kDistanceBase;
-constexpr const uint32_t (&kDistBits)[60] = lzformat::kDistanceBits;
-constexpr const uint32_t (&kShort)[8] = lzformat::kShortBase;
-constexpr const uint32_t (&kShortBits)[8] = lzformat::kShortBits;
+inline constexpr const uint32_t (&kLength)[28] = lzformat::kLengthBase;
+inline constexpr const uint32_t (&kLengthBits)[28] = lzformat::kLengthBits;
+inline constexpr const uint32_t (&kDist)[60] = lzformat::kDistanceBase;
+inline constexpr const uint32_t (&kDistBits)[60] = lzformat::kDistanceBits;
+inline constexpr const uint32_t (&kShort)[8] = lzformat::kShortBase;
+inline constexpr const uint32_t (&kShortBits)[8] = lzformat::kShortBits;
 }  // namespace lztest_ref_tables
 
 // ---- an independent reading of LZ blocks and filter records (no PPM) ----

@@ -13,6 +13,7 @@
 #include "tools/pack/EntryCipher.h"
 #include "tools/pack/HostFiles.h"
 #include "tools/pack/RandomSource.h"
+#include "tools/pack/SolidOrder.h"
 #include "tools/pack/SourceList.h"
 
 namespace {
@@ -137,7 +138,16 @@ bool Builder::Run(const SourceList& sources) {
   }
   total = sources.TotalSize();
   buffer.resize(kReadPiece);
-  for (const SourceItem& item : sources.Items()) {
+  // A solid archive groups its files by kind; otherwise the order is the walk's.
+  const std::vector<SourceItem>& items = sources.Items();
+  std::vector<size_t> order;
+  if (solidArchive) {
+    order = SolidOrder(items);
+  } else {
+    for (size_t i = 0; i < items.size(); ++i) order.push_back(i);
+  }
+  for (size_t index : order) {
+    const SourceItem& item = items[index];
     if (!Hooks().UiFileStart(item.archiveName.c_str(), false)) return false;
     if (!(item.directory ? AddDirectory(item) : AddFile(item))) return false;
   }
@@ -263,7 +273,7 @@ std::string TemporaryNameFor(const std::string& target) {
   }
 }
 
-int32_t BuildArchive(const BuildSettings& settings) {
+int32_t BuildArchive(const BuildSettings& settings, BuildSummary* summary) {
   std::unique_ptr<EntryEncoder> encoder = MakeEntryEncoder(settings.encoder);
   if (!encoder) {
     Fail("the compression method is not available in this build", ExitFatal);
@@ -302,6 +312,12 @@ int32_t BuildArchive(const BuildSettings& settings) {
     out.CloseAndDelete();
     if (Run().errorState.exitCode == ExitOk) RecordExitCode(ExitUserBreak);
     return FinishRunExitCode();
+  }
+  if (summary != nullptr) {
+    summary->files = 0;
+    for (const SourceItem& item : sources.Items()) summary->files += item.directory ? 0 : 1;
+    summary->unpackedBytes = sources.TotalSize();
+    summary->archiveBytes = out.Tell();
   }
   out.Close();  // a failed close ends the run (and the temporary file goes with it)
   if (!ReplaceWithFile(temporary.c_str(), settings.archivePath.c_str())) {

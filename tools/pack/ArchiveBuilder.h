@@ -27,7 +27,13 @@ struct BuildSettings {
 // gone to the hooks): 0 when the archive is in place, else the code of the first failure
 // (ExitOpenFailed for a missing source, ExitCreateFailed when the archive cannot be created,
 // ExitFatal for anything else) with nothing left behind.
-int32_t BuildArchive(const BuildSettings& settings);
+// `summary`, when given, gets the counts of the archive written.
+struct BuildSummary {
+  uint64_t files = 0;
+  uint64_t unpackedBytes = 0;  // of the files
+  uint64_t archiveBytes = 0;   // the whole archive (module and comment included)
+};
+int32_t BuildArchive(const BuildSettings& settings, BuildSummary* summary = nullptr);
 
 // The temporary name used beside the target (exposed for tests): "<target>.<n>.tmp" for the
 // first n from 0 that names nothing yet.

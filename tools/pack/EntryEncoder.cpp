@@ -1,9 +1,11 @@
 #include "tools/pack/EntryEncoder.h"
 
 #include "app/ErrorReport.h"
+#include "tools/pack/AutoEntryEncoder.h"
 #include "tools/pack/LzEntryEncoder.h"
 
 namespace {
+constexpr int kFirstAutoPpmLevel = 4;
 // The range coder's output is handed on once this much has gathered.
 constexpr size_t kDrainSize = 1u << 16;
 }  // namespace
@@ -76,6 +78,13 @@ std::unique_ptr<EntryEncoder> MakeEntryEncoder(const EncoderSettings& settings) 
     LzEncodeOptions options;
     options.level = settings.level;
     if (!settings.lzFilter.empty() && !ParseLzFilter(settings.lzFilter.c_str(), options)) return nullptr;
+    if (settings.level >= kFirstAutoPpmLevel) {
+      // The best levels choose PPM for the entries it packs clearly smaller.
+      PpmEncodeOptions ppm;
+      ppm.order = settings.level == 5 ? 8 : 6;
+      ppm.memoryMb = settings.level == 5 ? 64 : 32;
+      return std::unique_ptr<EntryEncoder>(new AutoEntryEncoder(options, ppm));
+    }
     return std::unique_ptr<EntryEncoder>(new LzEntryEncoder(options));
   }
   return nullptr;

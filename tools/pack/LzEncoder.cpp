@@ -6,14 +6,12 @@
 #include <new>
 
 #include "tools/pack/FilterPrograms.h"
+#include "tools/pack/LzCodeShapes.h"
 #include "tools/pack/LzHuffmanCode.h"
 #include "unpack/FilterMachine.h"
 
 namespace {
 
-constexpr uint32_t kMaxLongMatch = 260;    // 258 coded plus the two distance bonuses
-constexpr uint32_t kMaxRepeatMatch = 257;  // LengthBase[27] + 2 + 31
-constexpr size_t kLookahead = kMaxLongMatch + 16;
 constexpr size_t kSlideRoom = 1u << 20;    // input taken between two history slides
 constexpr size_t kSpareBytes = 16;         // CommonLength may read 7 bytes past its limit
 constexpr uint32_t kLowAverageCost = 4;    // bits of a low-distance symbol, for matching
@@ -26,63 +24,18 @@ struct LevelSettings {
   uint32_t insertLimit;
   uint32_t hashBits;
   bool shortPairs;
+  bool optimal;  // optimal parsing instead of lazy matching
   uint32_t blockTokens;
   uint32_t goodLength;  // once a match this long is found, the chain is searched 4x less deep
 };
 
 constexpr LevelSettings kLevels[5] = {
-    {4, 0, 24, 16, 16, false, 0x10000, 8},
-    {8, 1, 32, 48, 17, true, 0x10000, 8},
-    {24, 1, 96, 260, 18, true, 0x20000, 16},
-    {64, 2, 160, 260, 19, true, 0x20000, 32},
-    {160, 2, 258, 260, 20, true, 0x20000, 64},
+    {4, 0, 24, 16, 16, false, false, 0x10000, 8},
+    {8, 1, 32, 48, 17, true, false, 0x10000, 8},
+    {6, 1, 40, 260, 17, true, false, 0x20000, 8},
+    {64, 2, 160, 260, 19, true, false, 0x20000, 32},
+    {48, 0, 128, 260, 20, true, true, 0x20000, 32},
 };
-
-inline uint32_t HighBit(uint32_t v) {  // v > 0
-#if defined(__GNUC__)
-  return 31u - static_cast<uint32_t>(__builtin_clz(v));
-#else
-  uint32_t b = 0;
-  while (v >>= 1) ++b;
-  return b;
-#endif
-}
-
-// Distance slot of (distance - 1), the inverse of kDistanceSlots.
-inline uint32_t DistanceSlot(uint32_t v) {
-  if (v < 4) return v;
-  if (v < 0x20000) {
-    const uint32_t b = HighBit(v);
-    return 2 * b + ((v >> (b - 1)) & 1);
-  }
-  if (v < 0x100000) return 34 + ((v - 0x20000) >> 16);
-  return 48 + ((v - 0x100000) >> 18);
-}
-
-struct LengthSlots {
-  uint8_t slot[256];
-};
-constexpr LengthSlots MakeLengthSlots() {
-  LengthSlots t{};
-  uint32_t s = 0;
-  for (uint32_t v = 0; v < 256; ++v) {
-    while (s + 1 < 28 && LengthBase[s + 1] <= v) ++s;
-    t.slot[v] = static_cast<uint8_t>(s);
-  }
-  return t;
-}
-constexpr LengthSlots kLengthSlots = MakeLengthSlots();
-static_assert(kLengthSlots.slot[255] == 27 && kLengthSlots.slot[8] == 8 &&
-                  kLengthSlots.slot[9] == 8 && kLengthSlots.slot[224] == 27,
-              "length slots");
-
-inline uint32_t DistanceBonus(uint32_t d) { return (d >= 0x2000) + (d >= 0x40000); }
-
-inline uint32_t ShortIndex(uint32_t d) {  // d 1 to 256
-  uint32_t k = 7;
-  while (ShortDistanceBase[k] + 1u > d) --k;
-  return k;
-}
 
 // Writes a number in the filter number encoding.
 void PutFilterNumber(LzBitWriter& out, uint32_t v) {
@@ -216,6 +169,7 @@ LzEncoder::LzEncoder(const LzEncodeOptions& opts) : options(opts) {
   niceLength = s.niceLength;
   insertLimit = s.insertLimit;
   useShortPairs = s.shortPairs;
+  optimalParse = s.optimal;
   blockTokens = options.blockTokens != 0 ? options.blockTokens : s.blockTokens;
   if (options.filter == LzFilterDelta &&
       (options.deltaChannels < 1 || options.deltaChannels > kMaxDeltaChannels))
@@ -235,7 +189,7 @@ bool LzEncoder::Allocate() {
   return true;
 }
 
-void LzEncoder::BeginEntry(bool solid) {
+void LzEncoder::BeginEntry(bool solid, uint64_t size) {
   if (!solid || !started) {
     // The decoder's non-solid reset: distances, last match, code lengths, tables, filters.
     std::memset(oldDistances, 0, sizeof(oldDistances));
@@ -253,6 +207,10 @@ void LzEncoder::BeginEntry(bool solid) {
   raw.clear();
   segments.clear();
   entryOffset = 0;
+  entrySize = size;
+  filterRanges.clear();
+  rangeIndex = 0;
+  filtersPlanned = false;
   tokens.clear();
   records.clear();
   // Default costs until a block has been coded.
@@ -269,8 +227,10 @@ void LzEncoder::BeginEntry(bool solid) {
 
 void LzEncoder::Encode(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
   bits.SetSink(&out);
-  if (options.filter == LzFilterNone) {
+  if (!filtersPlanned) PlanFilters(data, size);
+  if (filterRanges.empty()) {
     AppendData(data, size);
+    entryOffset += size;
   } else {
     TakeRaw(data, size, false);
   }
@@ -278,13 +238,49 @@ void LzEncoder::Encode(const uint8_t* data, size_t size, std::vector<uint8_t>& o
 
 void LzEncoder::FinishEntry(std::vector<uint8_t>& out) {
   bits.SetSink(&out);
-  if (options.filter != LzFilterNone) TakeRaw(nullptr, 0, true);
+  if (!filterRanges.empty()) TakeRaw(nullptr, 0, true);
   Tokenize(true);
   FinishBlock(true);
   // End of the entry; "00" keeps the tables for a solid entry that follows.
   PutMain(256);
   bits.Put(0, 2);
   bits.Flush();
+}
+
+void LzEncoder::LeaveForOtherBlock(std::vector<uint8_t>& out) {
+  bits.SetSink(&out);
+  if (tablesValid) {
+    PutMain(256);
+    bits.PutBit(1);
+    tablesValid = false;
+  }
+  bits.Flush();
+}
+
+void LzEncoder::PassThrough(const uint8_t* data, size_t size) {
+  while (size > 0) {
+    if (end == historyCapacity) SlideHistory();
+    const size_t n = std::min(size, historyCapacity - end);
+    std::memcpy(history.get() + end, data, n);
+    end += n;
+    data += n;
+    size -= n;
+    InsertUpTo(end);
+    pos = end;
+  }
+}
+
+// The filtered ranges of the entry: all of it for a forced filter, else the code of an x86
+// executable whose headers are in `head`.
+void LzEncoder::PlanFilters(const uint8_t* head, size_t size) {
+  filtersPlanned = true;
+  if (options.filter != LzFilterNone) {
+    filterRanges.push_back({0, UINT64_MAX, options.filter});
+    return;
+  }
+  if (!options.autoFilters || size == 0) return;
+  for (const FileRange& r : FindX86CodeRanges(head, size, entrySize))
+    filterRanges.push_back({r.start, r.end, LzFilterE8E9});
 }
 
 void LzEncoder::AppendData(const uint8_t* data, size_t size) {
@@ -310,33 +306,47 @@ void LzEncoder::SlideHistory() {
   insertedTo = insertedTo > from ? insertedTo - from : 0;
 }
 
+// Passes the entry on: bytes outside the filtered ranges as they are, the ranges' bytes in
+// blocks the extractor's routine takes, each block transformed and announced by its record.
 void LzEncoder::TakeRaw(const uint8_t* data, size_t size, bool final) {
-  uint32_t blockSize = kX86FilterBlockLimit - 1;
-  if (options.filter == LzFilterDelta)
-    blockSize = (kDeltaFilterBlockLimit - 1) / options.deltaChannels * options.deltaChannels;
   while (size > 0) {
-    const size_t n = std::min(size, size_t(blockSize) - raw.size());
-    raw.insert(raw.end(), data, data + n);
+    const uint64_t at = entryOffset + raw.size();  // the entry offset of data[0]
+    while (rangeIndex < filterRanges.size() && filterRanges[rangeIndex].end <= at) ++rangeIndex;
+    size_t n;
+    if (rangeIndex == filterRanges.size() || at < filterRanges[rangeIndex].start) {
+      const uint64_t plain =
+          rangeIndex == filterRanges.size() ? UINT64_MAX : filterRanges[rangeIndex].start - at;
+      n = static_cast<size_t>(std::min<uint64_t>(size, plain));
+      AppendData(data, n);
+      entryOffset += n;
+    } else {
+      const FilterRange& r = filterRanges[rangeIndex];
+      uint32_t blockSize = kX86FilterBlockLimit - 1;
+      if (r.kind == LzFilterDelta)
+        blockSize = (kDeltaFilterBlockLimit - 1) / options.deltaChannels * options.deltaChannels;
+      n = static_cast<size_t>(std::min<uint64_t>({uint64_t(size), r.end - at, blockSize - raw.size()}));
+      raw.insert(raw.end(), data, data + n);
+      if (raw.size() == blockSize || at + n == r.end) {
+        FilterSegment(raw.data(), static_cast<uint32_t>(raw.size()), r.kind);
+        raw.clear();
+      }
+    }
     data += n;
     size -= n;
-    if (raw.size() == blockSize) {
-      FilterSegment(raw.data(), blockSize);
-      raw.clear();
-    }
   }
   if (final && !raw.empty()) {
-    FilterSegment(raw.data(), static_cast<uint32_t>(raw.size()));
+    FilterSegment(raw.data(), static_cast<uint32_t>(raw.size()), filterRanges[rangeIndex].kind);
     raw.clear();
   }
 }
 
 // Transforms one block, queues its filter record and hands the result to the tokenizer.
 // Blocks the filter cannot take go in unchanged, without a record.
-void LzEncoder::FilterSegment(const uint8_t* data, uint32_t size) {
+void LzEncoder::FilterSegment(const uint8_t* data, uint32_t size, LzFilterKind kind) {
   Segment seg{historyBase + end, size, 0, 0};
   bool ok = false;
   filtered.resize(size);
-  if (options.filter == LzFilterDelta) {
+  if (kind == LzFilterDelta) {
     seg.kind = StandardDelta;
     seg.channels = options.deltaChannels;
     if (size >= seg.channels) {
@@ -344,7 +354,7 @@ void LzEncoder::FilterSegment(const uint8_t* data, uint32_t size) {
       ok = true;
     }
   } else {
-    const bool jumps = options.filter == LzFilterE8E9;
+    const bool jumps = kind == LzFilterE8E9;
     seg.kind = jumps ? StandardE8E9 : StandardE8;
     std::memcpy(filtered.data(), data, size);
     ok = size >= 5 && ApplyX86Filter(filtered.data(), size, static_cast<uint32_t>(entryOffset), jumps);
@@ -368,14 +378,21 @@ void LzEncoder::InsertUpTo(size_t target) {
 }
 
 int32_t LzEncoder::MatchCost(uint32_t length, uint32_t distance) const {
+  const PathState state = {{oldDistances[0], oldDistances[1], oldDistances[2], oldDistances[3]},
+                           lastDistance, lastLength};
+  return PriceMatch(length, distance, state);
+}
+
+// The bits of the code EmitMatch would choose in `state`, in 1/16 bit.
+int32_t LzEncoder::PriceMatch(uint32_t length, uint32_t distance, const PathState& state) const {
   uint32_t cost;
-  if (lastLength != 0 && distance == lastDistance && length == lastLength) {
+  if (state.lastLength != 0 && distance == state.lastDistance && length == state.lastLength) {
     cost = costs.main[258];
   } else if (length <= kMaxRepeatMatch &&
-             (distance == oldDistances[0] || distance == oldDistances[1] ||
-              distance == oldDistances[2] || distance == oldDistances[3])) {
+             (distance == state.reps[0] || distance == state.reps[1] ||
+              distance == state.reps[2] || distance == state.reps[3])) {
     uint32_t k = 0;
-    while (oldDistances[k] != distance) ++k;
+    while (state.reps[k] != distance) ++k;
     const uint32_t rs = kLengthSlots.slot[length - 2];
     cost = costs.main[259 + k] + costs.repeat[rs] + LengthExtraBits[rs];
   } else if (length == 2) {
@@ -561,6 +578,10 @@ void LzEncoder::EmitFilterRecord(const Segment& seg) {
 }
 
 void LzEncoder::Tokenize(bool final) {
+  if (optimalParse) {
+    TokenizeOptimal(final);
+    return;
+  }
   const size_t limit = final ? end : (end > kLookahead ? end - kLookahead : 0);
   while (pos < limit) {
     const uint64_t spos = historyBase + pos;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "tools/pack/CodeSections.h"
 #include "tools/pack/LzBitWriter.h"
 #include "tools/pack/LzFilterTransforms.h"
 #include "tools/pack/LzMatchFinder.h"
@@ -28,6 +29,9 @@ struct LzEncodeOptions {
   LzFilterKind filter = LzFilterNone;
   uint32_t deltaChannels = 1;       // delta filter: 1 to kMaxDeltaChannels
   uint32_t blockTokens = 0;         // tokens per Huffman block; 0: the level's default
+  // With no filter forced: the x86 filter on the code sections of PE and ELF files, found in
+  // the entry's first piece (which must hold the headers; the archive builder's pieces do).
+  bool autoFilters = true;
 };
 
 // Parses "e8", "e8e9" or "delta:N" (N 1 to 32) into options. False for anything else.
@@ -60,13 +64,22 @@ class LzEncoder {
   bool Allocate();
   bool Ready() const { return matchFinder.Ready() && history != nullptr; }
 
-  // Starts an entry. Not solid (or the first entry): everything starts afresh, as the
-  // decoder's non-solid reset does. Solid: history, distances, tables and filters go on.
-  void BeginEntry(bool solid);
+  // Starts an entry of `size` bytes (unknown: UINT64_MAX). Not solid (or the first entry):
+  // everything starts afresh, as the decoder's non-solid reset does. Solid: history,
+  // distances, tables and filters go on.
+  void BeginEntry(bool solid, uint64_t size = UINT64_MAX);
   // Takes the next piece of the entry; appends finished packed bytes to `out`.
   void Encode(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
   // Encodes what is left, writes the end-of-entry code and pads to a byte boundary.
   void FinishEntry(std::vector<uint8_t>& out);
+
+  // For an entry (begun with BeginEntry) that goes out as a PPM block instead: the decoder
+  // leaves LZ for the block header that follows (symbol 256 and a 1 bit, then padding to a
+  // byte), when it holds LZ tables; without them it reads a header anyway. The LZ tables are
+  // gone afterwards on both sides.
+  void LeaveForOtherBlock(std::vector<uint8_t>& out);
+  // Bytes the decoder gets from a PPM block: they join the history for later matches.
+  void PassThrough(const uint8_t* data, size_t size);
 
   const LzEncodeStats& Stats() const { return stats; }
   const LzEncodeOptions& Options() const { return options; }
@@ -83,10 +96,31 @@ class LzEncoder {
     uint32_t kind;      // StandardE8, StandardE8E9 or StandardDelta
     uint32_t channels;  // delta only
   };
+  struct FilterRange {  // entry offsets that go through a filter
+    uint64_t start;
+    uint64_t end;
+    LzFilterKind kind;
+  };
   struct Candidate {
     uint32_t length = 0;
     uint32_t distance = 0;
     int32_t gain = 0;  // bits saved against literals, in 1/16 bit
+  };
+  struct PathState {  // what the decoder remembers of the matches before a position
+    uint32_t reps[4];
+    uint32_t lastDistance;
+    uint32_t lastLength;
+  };
+  struct Match {
+    uint32_t length;
+    uint32_t distance;
+  };
+  struct ParseNode {  // the cheapest known way to reach one position of a chunk
+    uint32_t cost;      // 1/16 bit
+    uint32_t from;      // the chunk position it comes from
+    uint32_t length;    // 0: a literal
+    uint32_t distance;
+    PathState state;    // after this step (set when the node is expanded)
   };
   struct CostModel {
     uint8_t main[kMainSymbols];
@@ -102,8 +136,9 @@ class LzEncoder {
 
   void AppendData(const uint8_t* data, size_t size);
   void SlideHistory();
+  void PlanFilters(const uint8_t* head, size_t size);
   void TakeRaw(const uint8_t* data, size_t size, bool final);
-  void FilterSegment(const uint8_t* data, uint32_t size);
+  void FilterSegment(const uint8_t* data, uint32_t size, LzFilterKind kind);
   void Tokenize(bool final);
   Candidate FindBest(size_t index, uint32_t maxLength, uint32_t depthLimit);
   void InsertUpTo(size_t index);
@@ -111,6 +146,13 @@ class LzEncoder {
   void EmitMatch(uint32_t length, uint32_t distance);
   void EmitFilterRecord(const Segment& segment);
   int32_t MatchCost(uint32_t length, uint32_t distance) const;
+  int32_t PriceMatch(uint32_t length, uint32_t distance, const PathState& state) const;
+  // The optimal parser (LzOptimalParse.cpp): the cheapest path through chunks of positions
+  // under the current tables' prices, with every match length, the repeat distances, the
+  // last-match code and the short codes priced by the state each path leaves.
+  void TokenizeOptimal(bool final);
+  void ParseChunk(size_t chunkEnd);
+  void FindMatches(size_t index, uint32_t maxLength, std::vector<Match>& out);
 
   void FinishBlock(bool entryEnd);
   uint32_t AssignLowCodes(uint32_t previousLow, uint32_t* lowFreq);
@@ -130,6 +172,7 @@ class LzEncoder {
   uint32_t niceLength = 128;
   uint32_t insertLimit = 260;  // positions inside a longer match are not hashed
   bool useShortPairs = true;
+  bool optimalParse = false;
   uint32_t blockTokens = 0x20000;
 
   // History: buffer index i holds stream position historyBase + i.
@@ -146,7 +189,11 @@ class LzEncoder {
   std::vector<uint8_t> raw;  // input waiting for a whole filter block
   std::vector<uint8_t> filtered;
   std::deque<Segment> segments;  // filtered blocks not yet reached by the tokenizer
-  uint64_t entryOffset = 0;      // bytes of the entry taken so far (file offset for x86)
+  uint64_t entryOffset = 0;      // bytes of the entry passed on (file offset for x86)
+  uint64_t entrySize = UINT64_MAX;
+  std::vector<FilterRange> filterRanges;  // of the current entry, sorted
+  size_t rangeIndex = 0;                  // the first range not yet passed
+  bool filtersPlanned = false;
   std::vector<uint32_t> slotKinds;    // the decoder's filter slots, by number
   std::vector<uint32_t> slotLengths;  // the block length each slot gave last
   uint32_t lastFilterSlot = 0;
@@ -171,6 +218,8 @@ class LzEncoder {
   uint8_t repeatLengths[kRepeatLengthSymbols] = {};
   uint16_t repeatCodes[kRepeatLengthSymbols] = {};
   CostModel costs;
+  std::vector<ParseNode> nodes;  // the optimal parser's chunk
+  std::vector<Match> matches;
 
   bool started = false;  // an entry has begun: a solid one may continue its state
   LzBitWriter bits;

@@ -9,9 +9,9 @@ constexpr size_t kInputPiece = 1u << 18;
 
 LzEntryEncoder::LzEntryEncoder(const LzEncodeOptions& options) : encoder(options) {}
 
-bool LzEntryEncoder::BeginEntry(uint64_t, bool solid, PackedSink&) {
+bool LzEntryEncoder::BeginEntry(uint64_t size, bool solid, PackedSink&) {
   if (!encoder.Allocate()) return false;
-  encoder.BeginEntry(solid);
+  encoder.BeginEntry(solid, size);
   return true;
 }
 

@@ -1,0 +1,122 @@
+#include "tools/pack/AutoEntryEncoder.h"
+
+#include <algorithm>
+
+#include "app/ErrorReport.h"
+
+namespace {
+
+constexpr size_t kInputPiece = 1u << 18;  // LZ input per step, keeping the pending output small
+constexpr size_t kDrainSize = 1u << 16;
+constexpr size_t kTrialSample = 1u << 20;  // bytes of an entry packed both ways
+constexpr uint64_t kTrialMinimum = 16u << 10;  // smaller entries follow the entry before
+// PPM is taken when its sample is at least this much smaller (in 1/64): it decodes several
+// times slower than LZ, so a near tie goes to LZ. (The first 256 KiB of a tar of locale
+// sources: PPM 3.8 % smaller; its first MiB: 10.8 %; all of it: 8 %.)
+constexpr uint64_t kPpmMargin = 62;
+
+// Text, possibly in a tar or with some binary framing: few control bytes other than the
+// white space ones, and not too many zero bytes (tar headers and their padding have them).
+bool LooksLikeText(const uint8_t* data, size_t size) {
+  if (size == 0) return false;
+  size_t zeros = 0, controls = 0;
+  for (size_t i = 0; i < size; ++i) {
+    const uint8_t b = data[i];
+    if (b == 0) {
+      ++zeros;
+    } else if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f') || b == 0x7F) {
+      ++controls;
+    }
+  }
+  return controls * 50 <= size && zeros * 5 <= size;
+}
+
+}  // namespace
+
+AutoEntryEncoder::AutoEntryEncoder(const LzEncodeOptions& lzOptions,
+                                   const PpmEncodeOptions& ppmOptions)
+    : lz(lzOptions),
+      ppm(ppmOptions, static_cast<uint8_t>(0x30 + lzOptions.level)),
+      ppmOptions(ppmOptions),
+      trialLz([&] {
+        LzEncodeOptions o = lzOptions;
+        o.autoFilters = false;
+        o.filter = LzFilterNone;
+        return o;
+      }()),
+      trialMinimum(kTrialMinimum) {}
+
+bool AutoEntryEncoder::BeginEntry(uint64_t size, bool solid, PackedSink&) {
+  if (!lz.Allocate()) return false;
+  lz.BeginEntry(solid, size);
+  entrySize = size;
+  solidEntry = solid;
+  chosen = false;
+  usePpm = false;
+  return true;
+}
+
+bool AutoEntryEncoder::TrialPrefersPpm(const uint8_t* data, size_t size) {
+  size = std::min(size, kTrialSample);
+  std::vector<uint8_t> ppmOut, lzOut;
+  PpmEncodeOptions o = ppmOptions;
+  o.minMatch = 0;
+  trialPpm.ResetEscape();
+  if (!trialPpm.StartNewModel(ppmOut, o, PpmEncoder::ChooseEscape(data, size))) return false;
+  trialPpm.EncodeLiterals(data, size);
+  trialPpm.EndEntry();
+  if (!EncodeLzEntry(trialLz, data, size, false, lzOut)) return false;
+  return uint64_t(ppmOut.size()) * 64 < uint64_t(lzOut.size()) * kPpmMargin;
+}
+
+void AutoEntryEncoder::Choose(const uint8_t* data, size_t size, PackedSink& sink) {
+  chosen = true;
+  if (LooksLikeText(data, std::min(size, kTrialSample))) {
+    usePpm = entrySize < trialMinimum ? lastWasPpm && solidEntry : TrialPrefersPpm(data, size);
+  }
+  lastWasPpm = usePpm;
+  if (!usePpm) {
+    ++lzEntries;
+    return;
+  }
+  ++ppmEntries;
+  lz.LeaveForOtherBlock(pending);
+  Drain(sink);
+  if (!ppm.BeginEntry(entrySize, solidEntry, sink)) OutOfMemory();
+}
+
+void AutoEntryEncoder::Drain(PackedSink& sink) {
+  if (!pending.empty()) sink.Put(pending.data(), pending.size());
+  pending.clear();
+}
+
+void AutoEntryEncoder::Encode(const uint8_t* data, size_t size, PackedSink& sink) {
+  if (size == 0) return;
+  if (!chosen) Choose(data, size, sink);
+  if (usePpm) {
+    ppm.Encode(data, size, sink);
+    lz.PassThrough(data, size);
+    return;
+  }
+  while (size > 0) {
+    const size_t n = size < kInputPiece ? size : kInputPiece;
+    lz.Encode(data, n, pending);
+    data += n;
+    size -= n;
+    if (pending.size() >= kDrainSize) Drain(sink);
+  }
+}
+
+void AutoEntryEncoder::FinishEntry(PackedSink& sink) {
+  if (!chosen) {
+    chosen = true;
+    lastWasPpm = false;
+    ++lzEntries;
+  }
+  if (usePpm) {
+    ppm.FinishEntry(sink);
+    return;
+  }
+  lz.FinishEntry(pending);
+  Drain(sink);
+}

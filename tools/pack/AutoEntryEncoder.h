@@ -1,0 +1,56 @@
+// The higher LZ levels' entry encoder: each entry goes out as LZ or as PPM, whichever packs a
+// sample of it smaller. Text-like entries are tried both ways on their first piece (a fresh
+// model against a fresh LZ history); everything else, and small entries, go the way that
+// suits them without a trial. One stream carries both kinds of block: a solid entry may
+// switch, since the decoder keeps its window, PPM model and escape byte across blocks, and
+// LZ matches may reach into bytes that came from PPM blocks.
+//
+// How a switch is coded: into PPM, the LZ block ends with symbol 256 and a 1 bit when the
+// decoder holds LZ tables (otherwise the entry starts with a block header anyway); every PPM
+// entry starts with a PPM block header and leaves the decoder without LZ tables, so the next
+// LZ entry starts with a new LZ header.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "tools/pack/EntryEncoder.h"
+#include "tools/pack/LzEncoder.h"
+#include "tools/pack/PpmEncoder.h"
+
+class AutoEntryEncoder : public EntryEncoder {
+ public:
+  AutoEntryEncoder(const LzEncodeOptions& lzOptions, const PpmEncodeOptions& ppmOptions);
+  uint8_t Method() const override { return static_cast<uint8_t>(0x30 + lz.Options().level); }
+  uint8_t UnpackVersion() const override { return 29; }
+  bool CanContinue() const override { return true; }
+  bool BeginEntry(uint64_t size, bool solid, PackedSink& sink) override;
+  void Encode(const uint8_t* data, size_t size, PackedSink& sink) override;
+  void FinishEntry(PackedSink& sink) override;
+
+  // Entries from this size on are tried both ways (for tests and fuzzing; 16 KiB by default).
+  void SetTrialMinimum(uint64_t size) { trialMinimum = size; }
+
+  // Entries packed each way so far (for tests and the report).
+  uint64_t PpmEntries() const { return ppmEntries; }
+  uint64_t LzEntries() const { return lzEntries; }
+
+ private:
+  void Choose(const uint8_t* data, size_t size, PackedSink& sink);
+  bool TrialPrefersPpm(const uint8_t* data, size_t size);
+  void Drain(PackedSink& sink);
+
+  LzEncoder lz;
+  PpmEntryEncoder ppm;
+  PpmEncodeOptions ppmOptions;
+  LzEncoder trialLz;
+  PpmEncoder trialPpm;
+  std::vector<uint8_t> pending;  // LZ bytes not yet handed to the sink
+  uint64_t entrySize = 0;
+  uint64_t trialMinimum;
+  bool solidEntry = false;
+  bool chosen = false;
+  bool usePpm = false;
+  bool lastWasPpm = false;
+  uint64_t ppmEntries = 0;
+  uint64_t lzEntries = 0;
+};

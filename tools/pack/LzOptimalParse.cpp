@@ -1,0 +1,170 @@
+// The best level's parser. Positions are taken in chunks; in each, every position's matches
+// (the repeat distances of the path that reaches it, the hash chain's matches of growing
+// length, two bytes at a short distance) are priced at every usable length with the code
+// lengths of the block before, and the cheapest path to the chunk's end is kept. A match of
+// niceLength or more ends the chunk at once: long repeats need no search inside them.
+#include <algorithm>
+#include <cstring>
+
+#include "tools/pack/LzCodeShapes.h"
+#include "tools/pack/LzEncoder.h"
+
+namespace {
+constexpr size_t kOptimalChunk = 4096;
+constexpr uint32_t kUnreached = UINT32_MAX;
+}  // namespace
+
+void LzEncoder::TokenizeOptimal(bool final) {
+  const size_t limit = final ? end : (end > kLookahead ? end - kLookahead : 0);
+  while (pos < limit) {
+    const uint64_t spos = historyBase + pos;
+    if (!segments.empty() && segments.front().start == spos) {
+      EmitFilterRecord(segments.front());
+      segments.pop_front();
+    }
+    // A match may not run over the start of a filtered block: the chunk ends there.
+    size_t chunkEnd = std::min(limit, pos + kOptimalChunk);
+    if (!segments.empty() && segments.front().start - historyBase < chunkEnd)
+      chunkEnd = static_cast<size_t>(segments.front().start - historyBase);
+    ParseChunk(chunkEnd);
+    if (tokens.size() >= blockTokens) FinishBlock(false);
+  }
+}
+
+// Matches at `index` of growing length, nearest first for each length: two bytes at a
+// short distance, then the hash chain's. Lengths stay within maxLength.
+void LzEncoder::FindMatches(size_t index, uint32_t maxLength, std::vector<Match>& out) {
+  out.clear();
+  const uint8_t* p = history.get() + index;
+  const uint64_t spos = historyBase + index;
+  const uint64_t reachable = entryStart > historyBase ? spos - entryStart : index;
+  const uint32_t maxDist = static_cast<uint32_t>(std::min<uint64_t>(kMaxDistance, reachable));
+  if (maxDist == 0 || maxLength < 2) return;
+  const uint32_t pos32 = static_cast<uint32_t>(spos);
+  uint32_t bestLen = 2;
+  if (useShortPairs) {
+    const uint32_t d = pos32 - matchFinder.LastPair(p);
+    if (d >= 1 && d <= 256 && d <= maxDist && p[-int32_t(d)] == p[0] && p[1 - int32_t(d)] == p[1])
+      out.push_back({2, d});
+  }
+  if (maxLength < 3 || index + 3 > end) return;
+  uint32_t cand = matchFinder.Head(p);
+  uint32_t previousD = 0;
+  for (uint32_t depth = chainDepth; depth > 0; --depth) {
+    const uint32_t d = pos32 - cand;
+    if (d <= previousD || d > maxDist) break;
+    previousD = d;
+    const uint32_t next = matchFinder.Link(cand);
+    const uint8_t* q = p - d;
+    if (q[bestLen] == p[bestLen] && q[0] == p[0] && q[1] == p[1] && q[2] == p[2]) {
+      const uint32_t bonus = DistanceBonus(d);
+      const uint32_t limit = std::min(maxLength, 258 + bonus);
+      const uint32_t len = CommonLength(p, q, limit);
+      if (len > bestLen && len >= 3 + bonus) {
+        out.push_back({len, d});
+        bestLen = len;
+        if (len >= niceLength || len >= limit) break;
+        if (len >= goodLength && depth > chainDepth / 4) depth = chainDepth / 4 + 1;
+      }
+    }
+    cand = next;
+  }
+}
+
+void LzEncoder::ParseChunk(size_t chunkEnd) {
+  size_t last = chunkEnd - pos;
+  nodes.resize(last + 1);
+  for (size_t i = 1; i <= last; ++i) nodes[i].cost = kUnreached;
+  ParseNode& first = nodes[0];
+  first.cost = 0;
+  first.length = 0;
+  first.state = {{oldDistances[0], oldDistances[1], oldDistances[2], oldDistances[3]},
+                 lastDistance, lastLength};
+  const uint8_t* base = history.get();
+  const uint64_t reachableBase = entryStart > historyBase ? entryStart - historyBase : 0;
+
+  for (size_t i = 0; i < last; ++i) {
+    ParseNode& node = nodes[i];
+    if (i > 0) {
+      // The state this node's step leaves, as EmitMatch will update it.
+      const ParseNode& prev = nodes[node.from];
+      PathState s = prev.state;
+      const uint32_t len = node.length, d = node.distance;
+      if (len != 0 && !(s.lastLength != 0 && d == s.lastDistance && len == s.lastLength)) {
+        uint32_t k = 0;
+        while (k < 4 && (len > kMaxRepeatMatch || s.reps[k] != d)) ++k;
+        if (k == 4) k = 3;
+        for (; k > 0; --k) s.reps[k] = s.reps[k - 1];
+        s.reps[0] = d;
+        s.lastDistance = d;
+        s.lastLength = len;
+      }
+      node.state = s;
+    }
+    const size_t at = pos + i;
+    InsertUpTo(at);
+    const uint8_t* p = base + at;
+    const uint32_t cost = node.cost;
+    auto relax = [&](size_t j, uint32_t c, uint32_t len, uint32_t d) {
+      ParseNode& target = nodes[j];
+      if (c < target.cost) {
+        target.cost = c;
+        target.from = static_cast<uint32_t>(i);
+        target.length = len;
+        target.distance = d;
+      }
+    };
+    relax(i + 1, cost + costs.main[p[0]] * 16u, 0, 0);
+    const uint32_t maxLength = static_cast<uint32_t>(std::min<size_t>(last - i, kMaxLongMatch));
+    if (maxLength < 2) continue;
+    const PathState& state = node.state;
+
+    // The repeat distances of this path.
+    const uint32_t maxDist = static_cast<uint32_t>(
+        std::min<uint64_t>(kMaxDistance, at >= reachableBase ? at - reachableBase : 0));
+    const uint32_t repeatLimit = std::min(maxLength, kMaxRepeatMatch);
+    for (uint32_t k = 0; k < 4; ++k) {
+      const uint32_t d = state.reps[k];
+      if (d == 0 || d > maxDist) continue;
+      bool seen = false;
+      for (uint32_t j = 0; j < k; ++j) seen |= state.reps[j] == d;
+      if (seen) continue;
+      const uint8_t* q = p - d;
+      if (q[0] != p[0] || q[1] != p[1]) continue;
+      const uint32_t len = CommonLength(p, q, repeatLimit);
+      for (uint32_t l = 2; l <= len; ++l)
+        relax(i + l, cost + static_cast<uint32_t>(PriceMatch(l, d, state)), l, d);
+    }
+
+    // New distances, each for the lengths the nearer ones do not reach.
+    FindMatches(at, maxLength, matches);
+    uint32_t covered = 1;
+    for (const Match& m : matches) {
+      uint32_t l = std::max(covered + 1, m.length == 2 ? 2u : 3u + DistanceBonus(m.distance));
+      for (; l <= m.length; ++l)
+        relax(i + l, cost + static_cast<uint32_t>(PriceMatch(l, m.distance, state)), l, m.distance);
+      covered = m.length;
+    }
+    if (!matches.empty() && matches.back().length >= niceLength) {
+      last = i + matches.back().length;
+      break;
+    }
+  }
+
+  // The path back from the chunk's end, then its steps in order.
+  size_t steps = 0;
+  for (size_t j = last; j > 0; j = nodes[j].from) ++steps;
+  std::vector<Match>& path = matches;
+  path.resize(steps);
+  for (size_t j = last, k = steps; j > 0; j = nodes[j].from) path[--k] = {nodes[j].length, nodes[j].distance};
+  for (const Match& m : path) {
+    if (m.length == 0) {
+      EmitLiteral(base[pos]);
+      ++pos;
+    } else {
+      EmitMatch(m.length, m.distance);
+      pos += m.length;
+    }
+  }
+  InsertUpTo(pos);
+}
