@@ -5,6 +5,7 @@
 #include "app/ErrorReport.h"
 #include "app/RunState.h"
 #include "archive/ArchiveReader.h"
+#include "archive/HeaderParse.h"
 #include "extract/ExistingFiles.h"
 #include "extract/ExtractTexts.h"
 #include "extract/ServiceBlocks.h"
@@ -234,8 +235,10 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
     reader.SkipToNextBlock();
     return true;
   }
-  // 9.-12.
+  // 9.-12. Attributes follow the host that stored them: permission bits of hosts 3 to 5
+  // must never be applied as attributes.
   if (entry.Has(VersionSuffix)) matched = false;
+  NormaliseHostAttributes(reader.entry);
   continuesInNextVolume = entry.Has(ContinuesInNext);
   nextVolumeMissing = false;
   reader.SeekToPackedData();
