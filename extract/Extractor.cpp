@@ -324,9 +324,15 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
       if (!skipped) {
         ReportCreateFailure(archiveName, targetName);
         RecordExitCode(ExitCreateFailed);
-        if (!IsSafeFileName(targetName)) {
+        // One retry with the entry's own name cleaned. The destination the user gave is
+        // never cleaned: characters that are unsafe in entry names may be legal in its
+        // folder names, and a cleaned destination would be another folder.
+        char cleanName[kPathCapacity];
+        std::memcpy(cleanName, workName, sizeof cleanName);
+        SanitizeFileName(cleanName, true);
+        if (!IsSafeFileName(workName) && IsSafeFileName(cleanName) &&
+            JoinPath(request.destinationFolder, cleanName, targetName)) {
           UiError(archiveName, TextRetrySafeName, targetName);
-          SanitizeFileName(targetName, true);
           wideTargetName[0] = 0;
           CreateDirectoryChain(targetName, nullptr, true);
           if (PrepareOutputFile(request, &output, targetName, nullptr, entry.fullUnpackedSize,
