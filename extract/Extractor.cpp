@@ -57,6 +57,22 @@ bool JoinWidePath(const WideChar* prefix, const WideChar* name, WideChar* out) {
 
 const WideChar* WideOrNull(const WideChar* wide) { return wide[0] != 0 ? wide : nullptr; }
 
+// True when the narrow text and the wide one name the same thing: each converts to exactly
+// the other. A conversion that replaces what it cannot express (a byte that is not valid
+// UTF-8, a character of no code page) gives a name of something else.
+bool SameNarrowAndWide(const char* narrow, const WideChar* wide) {
+  WideChar wideBack[kPathCapacity];
+  char narrowBack[kPathCapacity];
+  if (!ToWide(narrow, wideBack, kPathCapacity) || !ToNarrow(wide, narrowBack, kPathCapacity) ||
+      std::strcmp(narrow, narrowBack) != 0) {
+    return false;
+  }
+  for (size_t i = 0;; ++i) {
+    if (wideBack[i] != wide[i]) return false;
+    if (wide[i] == 0) return true;
+  }
+}
+
 // True when the name's final component is empty, "." or "..": it names the destination or
 // a folder above the entry's own, never an object of its own.
 bool IsFolderOnlyName(const char* name) {
@@ -212,6 +228,7 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
   WideChar wideWork[kPathCapacity];
   wideWork[0] = 0;
   bool nameUsable = OemToAnsi(entry.name, workName, sizeof workName);
+  bool nameFromWide = false;  // workName is the exact narrow form of the wide name
   if (!nameUsable) std::memcpy(workName, entry.name, sizeof workName);
   workName[sizeof workName - 1] = 0;
   const bool hasWideName = entry.Has(UnicodeName);
@@ -226,6 +243,7 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
     if (ToNarrow(wideWork, converted, sizeof converted) && IsSafeFileName(converted)) {
       std::memcpy(workName, converted, sizeof workName);
       nameUsable = true;
+      nameFromWide = SameNarrowAndWide(converted, wideWork);
     }
   }
   StripUnsafePrefix(workName, workName, sizeof workName);
@@ -276,15 +294,24 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
   if (nameUsable && !JoinPath(request.destinationFolder, workName, targetName)) nameUsable = false;
   wideTargetName[0] = 0;
   if (nameUsable && wideWork[0] != 0) {
+    // The wide target must lie in the destination the user gave. A narrow destination that
+    // has no exact wide form (on POSIX: bytes that are not UTF-8) would give another folder:
+    // then the narrow target serves when it is the exact form of the entry's name, and
+    // otherwise the entry cannot be created.
     WideChar wideFolder[kPathCapacity];
     bool folderOk = true;
     if (request.wideDestinationFolder[0] != 0) {
       std::memcpy(wideFolder, request.wideDestinationFolder, sizeof wideFolder);
       wideFolder[kPathCapacity - 1] = 0;
     } else {
-      folderOk = ToWide(request.destinationFolder, wideFolder, kPathCapacity);
+      folderOk = ToWide(request.destinationFolder, wideFolder, kPathCapacity) &&
+                 SameNarrowAndWide(request.destinationFolder, wideFolder);
     }
-    if (!folderOk || !JoinWidePath(wideFolder, wideWork, wideTargetName)) nameUsable = false;
+    if (folderOk) {
+      if (!JoinWidePath(wideFolder, wideWork, wideTargetName)) nameUsable = false;
+    } else if (!nameFromWide) {
+      nameUsable = false;
+    }
   }
   if (!nameUsable) targetName[0] = 0;
 

@@ -29,4 +29,14 @@ check "cleaned name: an entry whose name is safe is not retried elsewhere" \
   bash -c "[ -d 'sz/q:x/f.txt' ] && [ \$(find sz -type f | wc -l) -eq 1 ]"
 check "cleaned name: the unsafe name is cleaned inside the destination" \
   bash -c "[ \"\$(cat 'sz/q:x/ab_c.txt')\" = colon ]"
+
+# --- a destination whose name is not UTF-8 ---
+bad=$'u\xff'
+"$kiv" x -y uni.kiv "$bad" > u.log 2>&1; rc=$?
+check "non-UTF-8 destination: exit 0 (got $rc)" [ $rc -eq 0 ]
+check "non-UTF-8 destination: the files are inside it" \
+  bash -c "[ \"\$(cat \"\$1/é.txt\")\" = unicode ] && [ \"\$(cat \"\$1/sub/ü.txt\")\" = deeper ]" _ "$bad"
+check "non-UTF-8 destination: no other folder made" \
+  bash -c "[ \$(find . -maxdepth 1 -name 'u*' -type d | wc -l) -eq 1 ]"
+
 exit $fail
