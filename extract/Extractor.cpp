@@ -5,6 +5,7 @@
 #include "app/ErrorReport.h"
 #include "app/RunState.h"
 #include "archive/ArchiveReader.h"
+#include "archive/VolumeName.h"
 #include "archive/HeaderParse.h"
 #include "extract/ExistingFiles.h"
 #include "extract/ExtractTexts.h"
@@ -14,6 +15,7 @@
 #include "platform/FileSystem.h"
 #include "platform/PathRules.h"
 #include "platform/RunHooks.h"
+#include "platform/WriteGuard.h"
 #include "unpack/LzDecoder.h"
 
 namespace {
@@ -83,6 +85,23 @@ bool IsFolderOnlyName(const WideChar* name) {
   const WideChar* last = NameOfPath(name);
   return last[0] == 0 || (last[0] == u'.' && last[1] == 0) ||
          (last[0] == u'.' && last[1] == u'.' && last[2] == 0);
+}
+
+// Guards the volumes that follow `first` on disk in one naming style, as long as they exist.
+void GuardVolumeChain(const char* first, bool extensionStyle) {
+  char name[kPathCapacity];
+  std::memcpy(name, first, sizeof name);
+  while (DeriveNextVolumeName(name, sizeof name, extensionStyle) && GuardFileByName(name)) {
+  }
+}
+
+// Guards the open archive and the volumes the switch may open after it: named in the style
+// of the main block and, as the switch falls back to it, by extension.
+void GuardVolumes(ArchiveReader& reader) {
+  GuardOpenFile(reader);
+  const bool numberStyle = (reader.mainBlock.head.blockFlags & NewVolumeNaming) != 0;
+  GuardVolumeChain(reader.NarrowName(), !numberStyle);
+  if (numberStyle) GuardVolumeChain(reader.NarrowName(), true);
 }
 
 }  // namespace
@@ -157,6 +176,10 @@ void Extractor::ExtractOneArchive(ExtractRequest& request) {
     return;
   }
   if (!reader.IsOpen()) return;  // a wrong header password closed it
+
+  // The archive and its volumes are never written over while it is read.
+  ArchiveWriteGuard writeGuard;
+  GuardVolumes(reader);
 
   archiveSize = static_cast<int64_t>(reader.Length());
   // The request's password, or the one typed for the headers (the run's remembered one):

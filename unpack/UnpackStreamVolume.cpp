@@ -10,6 +10,7 @@
 #include "archive/VolumeName.h"
 #include "platform/PathRules.h"
 #include "platform/RunHooks.h"
+#include "platform/WriteGuard.h"
 #include "ui/Messages.h"
 #include "ui/TextFormat.h"
 #include "unpack/UnpackStream.h"
@@ -99,7 +100,9 @@ bool SwitchToNextVolume(ArchiveReader& reader, UnpackStream* stream, char comman
     return false;
   }
 
-  // 9.-10. The new volume decides everything from its own main block on.
+  // 9.-10. The new volume decides everything from its own main block on. A volume the user
+  // named is guarded against writing like the ones found by name.
+  GuardOpenFile(reader);
   reader.OpenOrEnd(true);
   LogExtractingFrom(reader.NarrowName());
 
