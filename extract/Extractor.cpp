@@ -5,8 +5,8 @@
 #include "app/ErrorReport.h"
 #include "app/RunState.h"
 #include "archive/ArchiveReader.h"
-#include "archive/VolumeName.h"
 #include "archive/HeaderParse.h"
+#include "archive/VolumeName.h"
 #include "extract/ExistingFiles.h"
 #include "extract/ExtractTexts.h"
 #include "extract/ServiceBlocks.h"
@@ -424,15 +424,27 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
   testMode = testOnly;
   skipUnpackedCrc = skipSolid;
 
-  // 24. Give a large file its size at once, unless the sizes look implausible. The ratio is
-  // tested by division, so a huge packed size cannot wrap the product.
-  bool preallocated = false;
+  // 24. Reserve the file's space early, unless the sizes look implausible (the ratio is
+  // tested by division, so a huge packed size cannot wrap the product). The declared size
+  // alone is never trusted: at first no more than the packed size is reserved (all that
+  // stored data can give), and for packed entries the reservation grows with the data that
+  // arrives (WriteUnpackedData), up to the declared size. A damaged size field therefore
+  // never reserves more than about twice what the data really produces.
+  reserveLimit = 0;
+  reservedSize = 0;
+  writtenToFile = 0;
   if (!testOnly && !reader.brokenHeader &&
       entry.fullPackedSize > entry.fullUnpackedSize / kPreallocRatio &&
       (entry.fullUnpackedSize < kPreallocTrustedSize ||
        reader.Length() > entry.fullPackedSize)) {
-    output.Preallocate(entry.fullUnpackedSize);
-    preallocated = true;
+    const uint64_t first = entry.fullPackedSize < entry.fullUnpackedSize
+                               ? entry.fullPackedSize
+                               : entry.fullUnpackedSize;
+    if (first != 0) {
+      output.Preallocate(first);
+      reservedSize = first;
+      reserveLimit = entry.method == MethodStored ? first : entry.fullUnpackedSize;
+    }
   }
 
   // 25. Decode or copy.
@@ -458,8 +470,8 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
       RecordExitCode(ExitDamaged);
       if (!testOnly) output.CloseAndDelete();
     } else if (!testOnly) {
-      // Damaged data may end early: the preallocated tail is not kept.
-      if (preallocated) output.TruncateHere();
+      // Damaged data may end early: the reserved tail is not kept.
+      if (reservedSize != 0) output.TruncateHere();
       output.SetTimes(&entry.modified);
       output.Close();
       output.SetAttributesByName(entry.attributes);
@@ -467,6 +479,7 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
     }
   }
   destination = nullptr;
+  reserveLimit = 0;
   return FinishEntry(reader, extract);
 }
 

@@ -182,16 +182,19 @@ uint64_t DiskFile::Length() {
 }
 
 void DiskFile::Preallocate(uint64_t size) {
-  if (size > static_cast<uint64_t>(INT64_MAX)) return;
+  if (size > static_cast<uint64_t>(INT64_MAX) || !IsOpen()) return;
+  const uint64_t here = Tell();
+  // Never shorter: setting the end below the data would cut it.
+  if (here == kBadPosition || Length() >= size) return;
   // Real allocation where the system has it: writing into blocks that already exist is
   // cheaper than filling a sparse file, and a full disk shows at once.
-  if (IsOpen() && NativeReserve(handle, size)) {
-    Seek(0, SeekBegin);
+  if (NativeReserve(handle, size)) {
+    Seek(static_cast<int64_t>(here), SeekBegin);
     return;
   }
   if (SeekQuiet(static_cast<int64_t>(size), SeekBegin)) {
-    if (IsOpen()) NativeSetEnd(handle);
-    Seek(0, SeekBegin);
+    NativeSetEnd(handle);
+    Seek(static_cast<int64_t>(here), SeekBegin);
   }
 }
 

@@ -72,7 +72,8 @@ class DiskFile {
   uint64_t Tell();
   // The file's length; the position is left where it was.
   uint64_t Length();
-  // Gives the file its final size at once (position back at 0 afterwards).
+  // Gives the file the size at once, with its disk space where the system can reserve it.
+  // The position is unchanged; a file already as long or longer is left as it is.
   void Preallocate(uint64_t size);
   // Ends the file at the current position; true on success.
   bool TruncateHere();

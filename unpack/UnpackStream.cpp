@@ -116,6 +116,9 @@ void UnpackStream::ResetState() {
   packedCrc = 0xFFFFFFFFu;
   decryptVersion = 0;
   commandLetter = 0;
+  reserveLimit = 0;
+  reservedSize = 0;
+  writtenToFile = 0;
 }
 
 void UnpackStream::AttachFiles(ArchiveReader* sourceArchive, DiskFile* destinationFile) {
@@ -196,10 +199,22 @@ void UnpackStream::WriteUnpackedData(const uint8_t* data, size_t size) {
       memoryLeft -= static_cast<uint32_t>(size);
     }
   } else if (!testMode && destination != nullptr) {
+    if (reserveLimit != 0) GrowReservation(size);
     destination->Write(data, size);
   }
   if (!skipUnpackedCrc) unpackedCrc = UpdateCrc(unpackedCrc, data, size);
   PollUserInterface();
+}
+
+void UnpackStream::GrowReservation(size_t size) {
+  writtenToFile += size;
+  if (writtenToFile <= reservedSize || reservedSize >= reserveLimit) return;
+  // Doubling keeps the number of steps (and of pieces on the disk) logarithmic, while the
+  // space reserved stays within twice what the data has really produced.
+  uint64_t next = reservedSize <= reserveLimit / 2 ? reservedSize * 2 : reserveLimit;
+  if (next < writtenToFile) next = writtenToFile < reserveLimit ? writtenToFile : reserveLimit;
+  destination->Preallocate(next);
+  reservedSize = next;
 }
 
 void UnpackStream::CopyStoredData(uint64_t unpackedSize) {
