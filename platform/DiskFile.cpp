@@ -128,6 +128,24 @@ void DiskFile::Write(const void* buffer, size_t count) {
   }
 }
 
+bool DiskFile::WriteFromView(const void* buffer, size_t count) {
+  if (count == 0) return true;
+  size_t written = 0;
+  if (NativeWriteFile(handle, buffer, count, &written) && written == count) return true;
+  const bool sourceFault = NativeWriteSourceUnreadable();
+  // Undo what the failed call did write: the caller goes on from where this call began.
+  const uint64_t here = Tell();
+  if (here != kBadPosition && here >= written) {
+    Seek(static_cast<int64_t>(here - written), SeekBegin);
+  }
+  if (sourceFault) {
+    NativeSetEnd(handle);
+    return false;
+  }
+  Write(buffer, count);
+  return true;
+}
+
 int64_t DiskFile::ReadRaw(void* buffer, size_t count) {
   constexpr size_t kLimit = static_cast<size_t>(INT64_MAX);
   if (count > kLimit) count = kLimit;

@@ -70,7 +70,17 @@ uint64_t CopyMappedData(UnpackStream& stream, uint64_t left) {
       // As WriteUnpackedData; packed bytes beyond the unpacked size are never written.
       if (keep > 0) {
         if (!stream.testMode && stream.destination != nullptr) {
-          stream.destination->Write(view.Data() + done, keep);
+          if (!stream.destination->WriteFromView(view.Data() + done, keep)) {
+            // The archive could not be read here (shortened while copied): a damaged
+            // archive, not a full disk. The piece is not counted; the reading loop takes
+            // over from its start and meets the end of the data, and the entry fails its
+            // CRC check.
+            stream.packedRead -= static_cast<int64_t>(piece);
+            stream.packedLeft += static_cast<int64_t>(piece);
+            position -= piece;
+            break;
+          }
+          stream.writtenToFile += keep;
         }
         stream.unpackedCrc = crc;
         stream.PollUserInterface();

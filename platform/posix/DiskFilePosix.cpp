@@ -121,6 +121,8 @@ bool NativeWriteFile(FileHandle handle, const void* buffer, size_t count, size_t
   return true;
 }
 
+bool NativeWriteSourceUnreadable() { return errno == EFAULT; }
+
 bool NativeSetPosition(FileHandle handle, int64_t offset, SeekMethod method,
                        uint64_t* position) {
   int whence = method == SeekBegin ? SEEK_SET : method == SeekCurrent ? SEEK_CUR : SEEK_END;
