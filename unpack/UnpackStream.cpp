@@ -220,9 +220,11 @@ void UnpackStream::GrowReservation(size_t size) {
   writtenToFile += size;
   if (writtenToFile <= reservedSize || reservedSize >= reserveLimit) return;
   // Doubling keeps the number of steps (and of pieces on the disk) logarithmic, while the
-  // space reserved stays within twice what the data has really produced.
-  uint64_t next = reservedSize <= reserveLimit / 2 ? reservedSize * 2 : reserveLimit;
-  if (next < writtenToFile) next = writtenToFile < reserveLimit ? writtenToFile : reserveLimit;
+  // space reserved stays within twice what the data has really produced. Both sizes come
+  // from header fields below 2^63, so the doubling cannot wrap.
+  uint64_t next = reservedSize * 2;
+  if (next < writtenToFile) next = writtenToFile;
+  if (next > reserveLimit) next = reserveLimit;
   destination->Preallocate(next);
   reservedSize = next;
 }
