@@ -23,9 +23,11 @@ void LoadScript(const char* archivePath, char** text, int32_t* length) {
   if (!ReadComment(*reader, comment)) return;
   // The length is kept in 32 bits and the copy needs one byte more.
   if (comment.count >= static_cast<size_t>(INT32_MAX)) return;
-  *length = static_cast<int32_t>(comment.count);
+  // No memory for the copy ends the run like every failed allocation: an installer must
+  // never go on as if it had no script (no licence, no setup program, other destination).
   char* copy = static_cast<char*>(MemAlloc(comment.count + 1));
-  if (copy == nullptr) return;  // the script then reads as empty
+  if (copy == nullptr) OutOfMemory();
+  *length = static_cast<int32_t>(comment.count);
   std::memcpy(copy, comment.items, comment.count);
   copy[comment.count] = '\0';
   *text = copy;

@@ -127,6 +127,21 @@ void ArchiveReader::ReportEntryCrc(EntryBlock& block, bool isService) {
 }
 
 int32_t ArchiveReader::FetchHeader() {
+  const int32_t result = ReadBlockHeader();
+  // Every way out leaves the header cipher off: what is read next (packed data, or the plain
+  // marker and main block of the next volume) is never deciphered with this header's key.
+  EndHeaderDecryption();
+  return result;
+}
+
+void ArchiveReader::EndHeaderDecryption() {
+  if (!decryptingHeader && cipherLeft == 0) return;
+  decryptingHeader = false;
+  cipherLeft = 0;
+  SecureWipe(cipherUnits, sizeof cipherUnits);
+}
+
+int32_t ArchiveReader::ReadBlockHeader() {
   const uint64_t position = Tell();
   // A position that leaves no room for a header and its sizes cannot come from a sound walk.
   if (position > static_cast<uint64_t>(INT64_MAX) - 0x1FFFFFFFFull) return 0;

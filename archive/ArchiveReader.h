@@ -102,6 +102,9 @@ class ArchiveReader : public DiskFile {
   // the password prompt, or EndRun with ExitUserBreak when none is given), and after it the
   // fill and salt added to nextBlockPos and the CRC rule (112, archive closed).
   bool BeginEncryptedHeader();
+  // FetchHeader's work; FetchHeader then ends the header decryption whatever the outcome.
+  int32_t ReadBlockHeader();
+  void EndHeaderDecryption();
   bool FinishEncryptedHeader(size_t headerBytes);
   void ReportEntryCrc(EntryBlock& block, bool isService);
 

@@ -210,3 +210,9 @@ EntryParse ParseEntryBlock(const uint8_t* bytes, size_t held, bool service, Entr
   result.crcLength = out.Has(OldFileComment) ? in.Consumed() : held;
   return result;
 }
+
+void NormaliseHostAttributes(EntryBlock& entry) {
+  if (entry.hostSystem > kLastAttributeHost && entry.hostSystem <= kLastKnownHost) {
+    entry.attributes = entry.IsDirectory() ? kDirectoryAttribute : kFileAttribute;
+  }
+}

@@ -33,6 +33,12 @@ struct EntryParse {
 EntryParse ParseEntryBlock(const uint8_t* bytes, size_t held, bool service, EntryBlock& out,
                            std::vector<uint8_t>* serviceData);
 
+// Hosts 3 to 5 store permission bits, not attributes, in `attributes`: the entry gets a plain
+// folder (0x10) or file (0x20). Hosts 0 to 2 keep what they stored; hosts above 5 were made
+// plain by the parse already. The extractor applies it to every entry it handles, the volume
+// switch to the continuation it lands on.
+void NormaliseHostAttributes(EntryBlock& entry);
+
 // Steps of the entry parse, exposed for tests.
 class HeaderBytes;
 void ParseExtendedTimes(HeaderBytes& in, EntryBlock& out);

@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "platform/PathRules.h"
 #include "platform/RunHooks.h"
+#include "platform/WriteGuard.h"
 
 namespace {
 
@@ -44,6 +45,9 @@ bool PrepareOutputFile(const ExtractOptions& options, DiskFile* output, char* na
   const bool folderMode = output == nullptr;
   bool aliasChecked = false;
   while (PathExists(name, WideOrNull(wide))) {
+    // The archive being read (or one of its volumes) is never replaced, not even when the
+    // user agrees: nothing is asked, the attributes are left alone, the entry is not created.
+    if (IsGuardedFile(name, WideOrNull(wide))) return false;
     if (!aliasChecked) {
       aliasChecked = true;
       if (FixShortNameClash(name, WideOrNull(wide))) continue;

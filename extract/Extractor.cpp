@@ -5,6 +5,8 @@
 #include "app/ErrorReport.h"
 #include "app/RunState.h"
 #include "archive/ArchiveReader.h"
+#include "archive/HeaderParse.h"
+#include "archive/VolumeName.h"
 #include "extract/ExistingFiles.h"
 #include "extract/ExtractTexts.h"
 #include "extract/ServiceBlocks.h"
@@ -13,6 +15,7 @@
 #include "platform/FileSystem.h"
 #include "platform/PathRules.h"
 #include "platform/RunHooks.h"
+#include "platform/WriteGuard.h"
 #include "unpack/LzDecoder.h"
 
 namespace {
@@ -56,6 +59,22 @@ bool JoinWidePath(const WideChar* prefix, const WideChar* name, WideChar* out) {
 
 const WideChar* WideOrNull(const WideChar* wide) { return wide[0] != 0 ? wide : nullptr; }
 
+// True when the narrow text and the wide one name the same thing: each converts to exactly
+// the other. A conversion that replaces what it cannot express (a byte that is not valid
+// UTF-8, a character of no code page) gives a name of something else.
+bool SameNarrowAndWide(const char* narrow, const WideChar* wide) {
+  WideChar wideBack[kPathCapacity];
+  char narrowBack[kPathCapacity];
+  if (!ToWide(narrow, wideBack, kPathCapacity) || !ToNarrow(wide, narrowBack, kPathCapacity) ||
+      std::strcmp(narrow, narrowBack) != 0) {
+    return false;
+  }
+  for (size_t i = 0;; ++i) {
+    if (wideBack[i] != wide[i]) return false;
+    if (wide[i] == 0) return true;
+  }
+}
+
 // True when the name's final component is empty, "." or "..": it names the destination or
 // a folder above the entry's own, never an object of its own.
 bool IsFolderOnlyName(const char* name) {
@@ -66,6 +85,23 @@ bool IsFolderOnlyName(const WideChar* name) {
   const WideChar* last = NameOfPath(name);
   return last[0] == 0 || (last[0] == u'.' && last[1] == 0) ||
          (last[0] == u'.' && last[1] == u'.' && last[2] == 0);
+}
+
+// Guards the volumes that follow `first` on disk in one naming style, as long as they exist.
+void GuardVolumeChain(const char* first, bool extensionStyle) {
+  char name[kPathCapacity];
+  std::memcpy(name, first, sizeof name);
+  while (DeriveNextVolumeName(name, sizeof name, extensionStyle) && GuardFileByName(name)) {
+  }
+}
+
+// Guards the open archive and the volumes the switch may open after it: named in the style
+// of the main block and, as the switch falls back to it, by extension.
+void GuardVolumes(ArchiveReader& reader) {
+  GuardOpenFile(reader);
+  const bool numberStyle = (reader.mainBlock.head.blockFlags & NewVolumeNaming) != 0;
+  GuardVolumeChain(reader.NarrowName(), !numberStyle);
+  if (numberStyle) GuardVolumeChain(reader.NarrowName(), true);
 }
 
 }  // namespace
@@ -141,6 +177,10 @@ void Extractor::ExtractOneArchive(ExtractRequest& request) {
   }
   if (!reader.IsOpen()) return;  // a wrong header password closed it
 
+  // The archive and its volumes are never written over while it is read.
+  ArchiveWriteGuard writeGuard;
+  GuardVolumes(reader);
+
   archiveSize = static_cast<int64_t>(reader.Length());
   // The request's password, or the one typed for the headers (the run's remembered one):
   // the user is asked once per run.
@@ -211,6 +251,7 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
   WideChar wideWork[kPathCapacity];
   wideWork[0] = 0;
   bool nameUsable = OemToAnsi(entry.name, workName, sizeof workName);
+  bool nameFromWide = false;  // workName is the exact narrow form of the wide name
   if (!nameUsable) std::memcpy(workName, entry.name, sizeof workName);
   workName[sizeof workName - 1] = 0;
   const bool hasWideName = entry.Has(UnicodeName);
@@ -225,6 +266,7 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
     if (ToNarrow(wideWork, converted, sizeof converted) && IsSafeFileName(converted)) {
       std::memcpy(workName, converted, sizeof workName);
       nameUsable = true;
+      nameFromWide = SameNarrowAndWide(converted, wideWork);
     }
   }
   StripUnsafePrefix(workName, workName, sizeof workName);
@@ -234,8 +276,10 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
     reader.SkipToNextBlock();
     return true;
   }
-  // 9.-12.
+  // 9.-12. Attributes follow the host that stored them: permission bits of hosts 3 to 5
+  // must never be applied as attributes.
   if (entry.Has(VersionSuffix)) matched = false;
+  NormaliseHostAttributes(reader.entry);
   continuesInNextVolume = entry.Has(ContinuesInNext);
   nextVolumeMissing = false;
   reader.SeekToPackedData();
@@ -273,15 +317,24 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
   if (nameUsable && !JoinPath(request.destinationFolder, workName, targetName)) nameUsable = false;
   wideTargetName[0] = 0;
   if (nameUsable && wideWork[0] != 0) {
+    // The wide target must lie in the destination the user gave. A narrow destination that
+    // has no exact wide form (on POSIX: bytes that are not UTF-8) would give another folder:
+    // then the narrow target serves when it is the exact form of the entry's name, and
+    // otherwise the entry cannot be created.
     WideChar wideFolder[kPathCapacity];
     bool folderOk = true;
     if (request.wideDestinationFolder[0] != 0) {
       std::memcpy(wideFolder, request.wideDestinationFolder, sizeof wideFolder);
       wideFolder[kPathCapacity - 1] = 0;
     } else {
-      folderOk = ToWide(request.destinationFolder, wideFolder, kPathCapacity);
+      folderOk = ToWide(request.destinationFolder, wideFolder, kPathCapacity) &&
+                 SameNarrowAndWide(request.destinationFolder, wideFolder);
     }
-    if (!folderOk || !JoinWidePath(wideFolder, wideWork, wideTargetName)) nameUsable = false;
+    if (folderOk) {
+      if (!JoinWidePath(wideFolder, wideWork, wideTargetName)) nameUsable = false;
+    } else if (!nameFromWide) {
+      nameUsable = false;
+    }
   }
   if (!nameUsable) targetName[0] = 0;
 
@@ -321,9 +374,15 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
       if (!skipped) {
         ReportCreateFailure(archiveName, targetName);
         RecordExitCode(ExitCreateFailed);
-        if (!IsSafeFileName(targetName)) {
+        // One retry with the entry's own name cleaned. The destination the user gave is
+        // never cleaned: characters that are unsafe in entry names may be legal in its
+        // folder names, and a cleaned destination would be another folder.
+        char cleanName[kPathCapacity];
+        std::memcpy(cleanName, workName, sizeof cleanName);
+        SanitizeFileName(cleanName, true);
+        if (!IsSafeFileName(workName) && IsSafeFileName(cleanName) &&
+            JoinPath(request.destinationFolder, cleanName, targetName)) {
           UiError(archiveName, TextRetrySafeName, targetName);
-          SanitizeFileName(targetName, true);
           wideTargetName[0] = 0;
           CreateDirectoryChain(targetName, nullptr, true);
           if (PrepareOutputFile(request, &output, targetName, nullptr, entry.fullUnpackedSize,
@@ -365,15 +424,27 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
   testMode = testOnly;
   skipUnpackedCrc = skipSolid;
 
-  // 24. Give a large file its size at once, unless the sizes look implausible. The ratio is
-  // tested by division, so a huge packed size cannot wrap the product.
-  bool preallocated = false;
+  // 24. Reserve the file's space early, unless the sizes look implausible (the ratio is
+  // tested by division, so a huge packed size cannot wrap the product). The declared size
+  // alone is never trusted: at first no more than the packed size is reserved (all that
+  // stored data can give), and for packed entries the reservation grows with the data that
+  // arrives (WriteUnpackedData), up to the declared size. A damaged size field therefore
+  // never reserves more than about twice what the data really produces.
+  reserveLimit = 0;
+  reservedSize = 0;
+  writtenToFile = 0;
   if (!testOnly && !reader.brokenHeader &&
       entry.fullPackedSize > entry.fullUnpackedSize / kPreallocRatio &&
       (entry.fullUnpackedSize < kPreallocTrustedSize ||
        reader.Length() > entry.fullPackedSize)) {
-    output.Preallocate(entry.fullUnpackedSize);
-    preallocated = true;
+    const uint64_t first = entry.fullPackedSize < entry.fullUnpackedSize
+                               ? entry.fullPackedSize
+                               : entry.fullUnpackedSize;
+    if (first != 0) {
+      output.Preallocate(first);
+      reservedSize = first;
+      reserveLimit = entry.method == MethodStored ? first : entry.fullUnpackedSize;
+    }
   }
 
   // 25. Decode or copy.
@@ -399,8 +470,8 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
       RecordExitCode(ExitDamaged);
       if (!testOnly) output.CloseAndDelete();
     } else if (!testOnly) {
-      // Damaged data may end early: the preallocated tail is not kept.
-      if (preallocated) output.TruncateHere();
+      // Damaged data may end early: the reserved tail is not kept.
+      if (reservedSize != 0) output.TruncateHere();
       output.SetTimes(&entry.modified);
       output.Close();
       output.SetAttributesByName(entry.attributes);
@@ -408,6 +479,7 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
     }
   }
   destination = nullptr;
+  reserveLimit = 0;
   return FinishEntry(reader, extract);
 }
 

@@ -128,6 +128,24 @@ void DiskFile::Write(const void* buffer, size_t count) {
   }
 }
 
+bool DiskFile::WriteFromView(const void* buffer, size_t count) {
+  if (count == 0) return true;
+  size_t written = 0;
+  if (NativeWriteFile(handle, buffer, count, &written) && written == count) return true;
+  const bool sourceFault = NativeWriteSourceUnreadable();
+  // Undo what the failed call did write: the caller goes on from where this call began.
+  const uint64_t here = Tell();
+  if (here != kBadPosition && here >= written) {
+    Seek(static_cast<int64_t>(here - written), SeekBegin);
+  }
+  if (sourceFault) {
+    NativeSetEnd(handle);
+    return false;
+  }
+  Write(buffer, count);
+  return true;
+}
+
 int64_t DiskFile::ReadRaw(void* buffer, size_t count) {
   constexpr size_t kLimit = static_cast<size_t>(INT64_MAX);
   if (count > kLimit) count = kLimit;
@@ -182,16 +200,19 @@ uint64_t DiskFile::Length() {
 }
 
 void DiskFile::Preallocate(uint64_t size) {
-  if (size > static_cast<uint64_t>(INT64_MAX)) return;
+  if (size > static_cast<uint64_t>(INT64_MAX) || !IsOpen()) return;
+  const uint64_t here = Tell();
+  // Never shorter: setting the end below the data would cut it.
+  if (here == kBadPosition || Length() >= size) return;
   // Real allocation where the system has it: writing into blocks that already exist is
   // cheaper than filling a sparse file, and a full disk shows at once.
-  if (IsOpen() && NativeReserve(handle, size)) {
-    Seek(0, SeekBegin);
+  if (NativeReserve(handle, size)) {
+    Seek(static_cast<int64_t>(here), SeekBegin);
     return;
   }
   if (SeekQuiet(static_cast<int64_t>(size), SeekBegin)) {
-    if (IsOpen()) NativeSetEnd(handle);
-    Seek(0, SeekBegin);
+    NativeSetEnd(handle);
+    Seek(static_cast<int64_t>(here), SeekBegin);
   }
 }
 

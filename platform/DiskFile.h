@@ -54,6 +54,12 @@ class DiskFile {
   // partial write and writes the whole buffer again, Cancel ends the run with FailWrite (5).
   // Without reportErrors a failure is ignored. A count of 0 does nothing.
   void Write(const void* buffer, size_t count);
+  // Write for bytes that lie in a mapping of another file (FileView). When the system cannot
+  // read them (the mapped file was shortened, or a page could not be read), that is the
+  // source's fault, not this file's: nothing is asked, the bytes this call wrote are taken
+  // back (the position returns and the file ends there) and false is returned. Every other
+  // failure is handled as by Write; true then.
+  bool WriteFromView(const void* buffer, size_t count);
   // Bytes read, 0 at end of file; -1 on failure when reportErrors is clear (when it is set,
   // a failure ends the run with FailRead).
   int64_t Read(void* buffer, size_t count);
@@ -72,7 +78,8 @@ class DiskFile {
   uint64_t Tell();
   // The file's length; the position is left where it was.
   uint64_t Length();
-  // Gives the file its final size at once (position back at 0 afterwards).
+  // Gives the file the size at once, with its disk space where the system can reserve it.
+  // The position is unchanged; a file already as long or longer is left as it is.
   void Preallocate(uint64_t size);
   // Ends the file at the current position; true on success.
   bool TruncateHere();

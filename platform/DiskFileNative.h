@@ -20,6 +20,10 @@ bool NativeCloseFile(FileHandle handle);
 bool NativeReadFile(FileHandle handle, void* buffer, size_t count, size_t* got);
 // Writes count bytes; *written is what was written, also when the call fails part-way.
 bool NativeWriteFile(FileHandle handle, const void* buffer, size_t count, size_t* written);
+// Right after a failed NativeWriteFile: true when it failed because the system could not
+// read the caller's buffer (a page of a mapped file that is gone), not because of the file
+// written to.
+bool NativeWriteSourceUnreadable();
 // Moves the position (absolute offsets must not be negative); the new position in *position.
 bool NativeSetPosition(FileHandle handle, int64_t offset, SeekMethod method, uint64_t* position);
 // Ends the file at the current position.

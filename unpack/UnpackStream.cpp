@@ -70,7 +70,17 @@ uint64_t CopyMappedData(UnpackStream& stream, uint64_t left) {
       // As WriteUnpackedData; packed bytes beyond the unpacked size are never written.
       if (keep > 0) {
         if (!stream.testMode && stream.destination != nullptr) {
-          stream.destination->Write(view.Data() + done, keep);
+          if (!stream.destination->WriteFromView(view.Data() + done, keep)) {
+            // The archive could not be read here (shortened while copied): a damaged
+            // archive, not a full disk. The piece is not counted; the reading loop takes
+            // over from its start and meets the end of the data, and the entry fails its
+            // CRC check.
+            stream.packedRead -= static_cast<int64_t>(piece);
+            stream.packedLeft += static_cast<int64_t>(piece);
+            position -= piece;
+            break;
+          }
+          stream.writtenToFile += keep;
         }
         stream.unpackedCrc = crc;
         stream.PollUserInterface();
@@ -116,6 +126,9 @@ void UnpackStream::ResetState() {
   packedCrc = 0xFFFFFFFFu;
   decryptVersion = 0;
   commandLetter = 0;
+  reserveLimit = 0;
+  reservedSize = 0;
+  writtenToFile = 0;
 }
 
 void UnpackStream::AttachFiles(ArchiveReader* sourceArchive, DiskFile* destinationFile) {
@@ -196,10 +209,24 @@ void UnpackStream::WriteUnpackedData(const uint8_t* data, size_t size) {
       memoryLeft -= static_cast<uint32_t>(size);
     }
   } else if (!testMode && destination != nullptr) {
+    if (reserveLimit != 0) GrowReservation(size);
     destination->Write(data, size);
   }
   if (!skipUnpackedCrc) unpackedCrc = UpdateCrc(unpackedCrc, data, size);
   PollUserInterface();
+}
+
+void UnpackStream::GrowReservation(size_t size) {
+  writtenToFile += size;
+  if (writtenToFile <= reservedSize || reservedSize >= reserveLimit) return;
+  // Doubling keeps the number of steps (and of pieces on the disk) logarithmic, while the
+  // space reserved stays within twice what the data has really produced. Both sizes come
+  // from header fields below 2^63, so the doubling cannot wrap.
+  uint64_t next = reservedSize * 2;
+  if (next < writtenToFile) next = writtenToFile;
+  if (next > reserveLimit) next = reserveLimit;
+  destination->Preallocate(next);
+  reservedSize = next;
 }
 
 void UnpackStream::CopyStoredData(uint64_t unpackedSize) {

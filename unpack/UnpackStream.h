@@ -73,6 +73,13 @@ class UnpackStream : public UnpackIo {
   uint32_t unpackedCrc = 0xFFFFFFFFu;
   uint32_t packedCrc = 0xFFFFFFFFu;
   uint32_t decryptVersion = 0;
+  // Disk space reserved for the destination file as its data arrives: the owner reserves
+  // reservedSize bytes before the first write and sets reserveLimit (0: no reservation);
+  // WriteUnpackedData then grows the reservation (doubling, never past reserveLimit) when
+  // the bytes written (writtenToFile) would pass it. The stored copy never needs to grow.
+  uint64_t reserveLimit = 0;
+  uint64_t reservedSize = 0;
+  uint64_t writtenToFile = 0;
 
  protected:
   // Deciphers length bytes in place (a multiple of 16) with the entry's key; false when there
@@ -85,6 +92,8 @@ class UnpackStream : public UnpackIo {
   void DestroyCipher();
   // Derives the key (see DeriveKey); keyed tells whether there is one afterwards.
   void KeyCipher(const char* password, const uint8_t* salt, bool keepHashInput, bool skip);
+  // Counts size more bytes for the destination and reserves further space when needed.
+  void GrowReservation(size_t size);
 
   uint8_t* copyBuffer = nullptr;  // the stored copy's piece buffer, made on first use
 };

@@ -5,10 +5,12 @@
 
 #include "app/ErrorReport.h"
 #include "archive/ArchiveReader.h"
+#include "archive/HeaderParse.h"
 #include "archive/NameCharsets.h"
 #include "archive/VolumeName.h"
 #include "platform/PathRules.h"
 #include "platform/RunHooks.h"
+#include "platform/WriteGuard.h"
 #include "ui/Messages.h"
 #include "ui/TextFormat.h"
 #include "unpack/UnpackStream.h"
@@ -23,9 +25,6 @@ enum VolumeText : uint32_t {
 
 constexpr uint8_t kFirstCheckedVersion = 20;
 constexpr uint32_t kNoDataCrc = 0xFFFFFFFFu;
-constexpr uint8_t kLastFixedAttributeHost = 5;
-constexpr uint32_t kFolderAttribute = 0x10;
-constexpr uint32_t kFileAttribute = 0x20;
 
 // A packed part that continues in the next volume carries the CRC of its packed bytes.
 void CheckPackedPart(ArchiveReader& reader, const EntryBlock& header, const UnpackStream& stream) {
@@ -42,13 +41,6 @@ void LogExtractingFrom(const char* volumeName) {
   char line[kPathCapacity + 256];
   FormatWithName(line, sizeof line, format, NameOfPath(volumeName));
   Hooks().UiLogLine(line);
-}
-
-// Hosts 3 to 5 keep no Windows attributes: a plain folder or file is made of them.
-void NormaliseHostAttributes(EntryBlock& entry) {
-  if (entry.hostSystem > kLastAttributeHost && entry.hostSystem <= kLastFixedAttributeHost) {
-    entry.attributes = entry.IsDirectory() ? kFolderAttribute : kFileAttribute;
-  }
 }
 
 }  // namespace
@@ -108,7 +100,9 @@ bool SwitchToNextVolume(ArchiveReader& reader, UnpackStream* stream, char comman
     return false;
   }
 
-  // 9.-10. The new volume decides everything from its own main block on.
+  // 9.-10. The new volume decides everything from its own main block on. A volume the user
+  // named is guarded against writing like the ones found by name.
+  GuardOpenFile(reader);
   reader.OpenOrEnd(true);
   LogExtractingFrom(reader.NarrowName());
 

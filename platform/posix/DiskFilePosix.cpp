@@ -9,6 +9,7 @@
 
 #include "platform/DiskFileNative.h"
 #include "platform/FileSystem.h"
+#include "platform/posix/WriteGuardNative.h"
 
 namespace {
 
@@ -31,7 +32,9 @@ FileHandle NativeOpenFile(const char* name, const WideChar* wideName, bool creat
   }
   int flags = O_CLOEXEC;
   if (create) {
-    flags |= O_RDWR | O_CREAT | O_TRUNC;
+    // Not truncated at the open: a file the write guard protects must be refused before
+    // anything of it is lost (platform/WriteGuard.h).
+    flags |= O_RDWR | O_CREAT;
   } else {
     flags |= update ? O_RDWR : O_RDONLY;
   }
@@ -46,6 +49,20 @@ FileHandle NativeOpenFile(const char* name, const WideChar* wideName, bool creat
     close(fd);
     errno = EISDIR;
     return kNoFileHandle;
+  }
+  if (create) {
+    if (IsGuardedIdentity(st.st_dev, st.st_ino)) {
+      close(fd);
+      errno = EBUSY;
+      return kNoFileHandle;
+    }
+    // Replacing: only a regular file has contents to drop (devices and pipes take none).
+    if (S_ISREG(st.st_mode) && st.st_size != 0 && ftruncate(fd, 0) != 0) {
+      const int error = errno;
+      close(fd);
+      errno = error;
+      return kNoFileHandle;
+    }
   }
   return static_cast<FileHandle>(fd);
 }
@@ -103,6 +120,8 @@ bool NativeWriteFile(FileHandle handle, const void* buffer, size_t count, size_t
   }
   return true;
 }
+
+bool NativeWriteSourceUnreadable() { return errno == EFAULT; }
 
 bool NativeSetPosition(FileHandle handle, int64_t offset, SeekMethod method,
                        uint64_t* position) {

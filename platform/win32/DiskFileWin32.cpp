@@ -106,6 +106,8 @@ bool NativeSetEnd(FileHandle handle) { return SetEndOfFile(H(handle)) != 0; }
 // SetEndOfFile already allocates the space on Windows file systems.
 bool NativeReserve(FileHandle, uint64_t) { return false; }
 
+bool NativeWriteSourceUnreadable() { return GetLastError() == ERROR_NOACCESS; }
+
 bool NativeSetTimes(FileHandle handle, FileTime created, FileTime accessed, FileTime modified) {
   FILETIME c = ToFiletime(created), a = ToFiletime(accessed), m = ToFiletime(modified);
   return SetFileTime(H(handle), created != 0 ? &c : nullptr, accessed != 0 ? &a : nullptr,

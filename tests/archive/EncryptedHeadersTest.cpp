@@ -273,4 +273,47 @@ TEST_F(EncryptedHeaders, AnEncryptedCommentIsReadOnlyWithAKnownPassword) {
   EXPECT_EQ(0, hooks.asks);
 }
 
+// A header that fails part-way (cut by the end of the file, too short, impossible sizes)
+// must not leave the header cipher on: the volume switch then opens the next volume into the
+// same reader, and its plain marker and main block must be read as they are.
+TEST_F(EncryptedHeaders, AFailedHeaderLeavesTheNextVolumeReadInClear) {
+  Bytes shortHead = Head(0x74, 0);
+  SetHeadSize(shortHead, 6);
+  SealHeader(shortHead);
+  EntryFields hugeSizes;
+  hugeSizes.flags = 0x0100;  // the high size words are present
+  hugeSizes.packedHigh = 0x80000000u;
+  hugeSizes.name = NameBytes("huge.bin");
+  struct Case {
+    const char* name;
+    Bytes afterMain;
+  };
+  const Case cases[] = {
+      {"a unit cut by the end of the file", Concat({Bytes(kSaltA, kSaltA + 8), Bytes(10, 0x5A)})},
+      {"a head size below 7", Encrypted(shortHead, "secret", kSaltA)},
+      {"sizes beyond 63 bits", Encrypted(EntryHeader(hugeSizes), "secret", kSaltB)},
+  };
+  TempFile plain(Concat({kMarker, MainHeader(), StoredHeader("plain.txt", "clear"),
+                         NameBytes("clear"), EndHeader()}), "_plain");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PasswordHooks hooks;
+    TempFile damaged(Concat({kMarker, MainHeader(0x0080), c.afterMain}));
+    ExtractOptions options;
+    std::strcpy(options.password, "secret");
+    ArchiveReader reader(&options);
+    ASSERT_TRUE(reader.Open(damaged.Path()));
+    EXPECT_EQ(0, reader.FetchHeader());
+
+    // As the volume switch does: close, open the next file, identify it.
+    reader.Close();
+    ASSERT_TRUE(reader.OpenExisting(plain.Path()));
+    ASSERT_TRUE(reader.IdentifyArchive(false));
+    EXPECT_FALSE(reader.encryptedHeaders);
+    ASSERT_GT(reader.FetchHeader(), 0);
+    EXPECT_EQ(BlockEntry, reader.currentType);
+    EXPECT_STREQ("plain.txt", reader.entry.name);
+  }
+}
+
 }  // namespace

@@ -202,6 +202,22 @@ TEST_F(DiskFileTest, PreallocateGivesTheFinalSizeAndRewinds) {
   EXPECT_EQ(data[49], '\0');
 }
 
+TEST_F(DiskFileTest, PreallocateKeepsThePositionAndNeverShortens) {
+  DiskFile f;
+  ASSERT_TRUE(f.CreateNew(Path("grow.bin").c_str()));
+  f.Write("0123456789", 10);
+  f.Preallocate(4096);  // grown while data is being written: the next write goes on at 10
+  EXPECT_EQ(f.Tell(), 10u);
+  EXPECT_EQ(f.Length(), 4096u);
+  f.Write("ab", 2);
+  f.Preallocate(5);  // below the length: nothing is cut
+  EXPECT_EQ(f.Length(), 4096u);
+  EXPECT_EQ(f.Tell(), 12u);
+  EXPECT_TRUE(f.TruncateHere());
+  ASSERT_TRUE(f.Close());
+  EXPECT_EQ(ReadWhole(Path("grow.bin")), "0123456789ab");
+}
+
 TEST_F(DiskFileTest, SavedPositionIgnoresAFileClosedInBetween) {
   WriteWhole(Path("a"), "aaaaaaaaaa");
   WriteWhole(Path("b"), "bbbbbbbbbb");

@@ -3,7 +3,8 @@
 # first), every volume within the size and the split headers checked by an independent
 # reading (flags, per-part packed CRC, whole-data CRC on the last part); kiv x from the first
 # volume; a missing volume (119, exit 1, no file, no CRC line); a damaged packed part (114,
-# 113, exit 3, no file); service blocks skipped on this system with one notice.
+# 113, exit 3, no file); service blocks skipped on this system with one notice; the help
+# text about -v.
 # Usage: host_kiv_volumes.sh HOST_BUILD_DIR SOURCE_DIR
 set -u
 . "$(dirname "$0")/check_common.sh"
@@ -133,6 +134,12 @@ check "solid set extracts" test $? -eq 0
 check "solid data back" cmp -s src/big.bin out8/src/big.bin
 "$kiv" a -q -hp x -v 50k hp.kiv text.txt > /dev/null 2>&1
 check "volumes with encrypted headers refused" test $? -eq 7
+
+# The help offers -v as it works: a size in both forms, never with -hp.
+"$kiv" --help > help.txt
+check "help offers -v SIZE and calls nothing unavailable" \
+  bash -c "grep -q -- '-vSIZE\[k|m|g\], -v SIZE' help.txt && ! grep -qi 'not available' help.txt"
+check "help says -v does not go with -hp" grep -q 'not with -hp' help.txt
 
 # Bad sizes and combinations are usage errors.
 "$kiv" a -q -v 12q bad.kiv src > /dev/null 2>&1
