@@ -2,6 +2,7 @@
 // the file builds without them (the functions carry their own target attribute), so the
 // 32-bit module still runs on processors that lack them.
 #include "crypt/Aes128.h"
+#include "crypt/CpuFeatures.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define KIV_AES_HARDWARE 1
@@ -10,10 +11,7 @@
 
 #if KIV_AES_HARDWARE
 
-bool AesHardwareAvailable() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse4.1");
-}
+bool AesHardwareAvailable() { return CpuHas(kCpuAes | kCpuSse41); }
 
 namespace {
 

@@ -5,31 +5,52 @@ namespace {
 
 constexpr uint32_t kPolynomial = 0xEDB88320u;
 
-// tables[0] is the byte-wise table; tables[k][i] is the register after feeding byte i
-// followed by k zero bytes, which lets eight bytes be folded in one step.
+// The register after feeding byte i into 0, one bit at a time.
+constexpr uint32_t ByteEntry(uint32_t i) {
+  uint32_t c = i;
+  for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? (c >> 1) ^ kPolynomial : c >> 1;
+  return c;
+}
+
+// The register after feeding byte i followed by k zero bytes: one more zero byte is one more
+// byte-wise step.
+constexpr uint32_t SlicedEntry(int k, uint32_t i) {
+  uint32_t c = ByteEntry(i);
+  for (int z = 0; z < k; ++z) c = ByteEntry(c & 0xFF) ^ (c >> 8);
+  return c;
+}
+
+static_assert(ByteEntry(1) == 0x77073096u, "CRC table");
+static_assert(ByteEntry(128) == kPolynomial, "CRC table");
+static_assert(ByteEntry(255) == 0x2D02EF8Du, "CRC table");
+static_assert(SlicedEntry(1, 1) == 0x191B3141u, "CRC slice table");
+static_assert(SlicedEntry(4, 128) == 0xB1E6B092u, "CRC slice table");
+static_assert(SlicedEntry(7, 255) == 0x264B06E6u, "CRC slice table");
+
+// tables[0] is the byte-wise table; tables[k][i] is SlicedEntry(k, i), which lets eight bytes
+// be folded in one step.
 struct SlicedTables {
   uint32_t tables[8][256];
 };
 
-constexpr SlicedTables MakeTables() {
-  SlicedTables s{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t c = i;
-    for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? (c >> 1) ^ kPolynomial : c >> 1;
-    s.tables[0][i] = c;
-  }
+// The tables are made at run time, once: stored, they would be 8 KB of the module file, and
+// making them takes a few microseconds. Each slice follows from the one before.
+const SlicedTables* MakeTables() {
+  static SlicedTables s;
+  for (uint32_t i = 0; i < 256; ++i) s.tables[0][i] = ByteEntry(i);
   for (int k = 1; k < 8; ++k) {
     for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = s.tables[k - 1][i];
+      const uint32_t c = s.tables[k - 1][i];
       s.tables[k][i] = s.tables[0][c & 0xFF] ^ (c >> 8);
     }
   }
-  return s;
+  return &s;
 }
 
-constexpr SlicedTables kSliced = MakeTables();
-static_assert(kSliced.tables[0][1] == 0x77073096u, "CRC table");
-static_assert(kSliced.tables[0][255] == 0x2D02EF8Du, "CRC table");
+const SlicedTables& Tables() {
+  static const SlicedTables* const tables = MakeTables();
+  return *tables;
+}
 
 inline uint32_t LoadLe32(const unsigned char* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -46,17 +67,20 @@ constexpr size_t kCarrylessThreshold = 64;
 
 }  // namespace
 
-const uint32_t (&CrcTable)[256] = kSliced.tables[0];
+const uint32_t* CrcTable() { return Tables().tables[0]; }
+
+void BuildCrcTable() { Tables(); }
 
 uint32_t UpdateCrcBytewise(uint32_t crc, const void* data, size_t length) {
   const unsigned char* p = static_cast<const unsigned char*>(data);
-  for (size_t i = 0; i < length; ++i) crc = kSliced.tables[0][(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+  const uint32_t* t = Tables().tables[0];
+  for (size_t i = 0; i < length; ++i) crc = t[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
   return crc;
 }
 
 uint32_t UpdateCrcSliced(uint32_t crc, const void* data, size_t length) {
   const unsigned char* p = static_cast<const unsigned char*>(data);
-  const auto& t = kSliced.tables;
+  const auto& t = Tables().tables;
   while (length > 0 && (reinterpret_cast<uintptr_t>(p) & 7) != 0) {
     crc = t[0][(crc ^ *p++) & 0xFF] ^ (crc >> 8);
     --length;

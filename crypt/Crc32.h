@@ -8,12 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 
-// The byte-wise table: CrcTable[i] is the register after feeding byte i into 0.
-extern const uint32_t (&CrcTable)[256];
+// The byte-wise table: CrcTable()[i] is the register after feeding byte i into 0.
+const uint32_t* CrcTable();
 
-// The tables are constant data made by the compiler; this is kept for start-up code that
-// prepares the checksum before opening an archive, and does nothing.
-inline void BuildCrcTable() {}
+// The tables are made at the first update; start-up code makes them here instead, before it
+// opens an archive. Safe to call any number of times.
+void BuildCrcTable();
 
 // Returns the register after feeding `length` bytes. Length 0 returns `crc` unchanged.
 uint32_t UpdateCrc(uint32_t crc, const void* data, size_t length);

@@ -2,6 +2,7 @@
 // a time into four 128-bit lanes, the lanes into one, and the remainder is reduced to 32 bits
 // with a Barrett step. Gives exactly the register of the table-driven update.
 #include "crypt/Crc32.h"
+#include "crypt/CpuFeatures.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define KIV_CRC_CARRYLESS 1
@@ -34,10 +35,7 @@ __attribute__((target("pclmul,sse2"))) inline __m128i Load(const unsigned char* 
 
 }  // namespace
 
-bool CrcCarrylessAvailable() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
-}
+bool CrcCarrylessAvailable() { return CpuHas(kCpuCarrylessMultiply | kCpuSse2); }
 
 __attribute__((target("pclmul,sse2")))
 uint32_t UpdateCrcCarryless(uint32_t crc, const void* data, size_t length) {

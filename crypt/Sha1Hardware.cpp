@@ -1,23 +1,16 @@
 // The SHA-1 block transform with the SHA instructions of x86 processors. Chosen at run time;
 // the file builds without them (the functions carry their own target attribute).
 #include "crypt/Sha1.h"
+#include "crypt/CpuFeatures.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define KIV_SHA1_HARDWARE 1
-#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
 #if KIV_SHA1_HARDWARE
 
-bool Sha1HardwareAvailable() {
-  __builtin_cpu_init();
-  unsigned int a = 0, b = 0, c = 0, d = 0;
-  // Leaf 7, sub-leaf 0: EBX bit 29 is the SHA extension.
-  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
-  return (b & (1u << 29)) != 0 && __builtin_cpu_supports("sse4.1") &&
-         __builtin_cpu_supports("ssse3");
-}
+bool Sha1HardwareAvailable() { return CpuHas(kCpuSha | kCpuSse41 | kCpuSsse3); }
 
 // Four rounds of group g (function g / 5) with the message words m[g & 3]; the schedule for
 // group g + 4 is made in the same slot while it is still ahead.

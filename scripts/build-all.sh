@@ -22,5 +22,6 @@ for b in host win64 win32; do
 done
 if [ -f build/win32/kivsfx.exe ]; then
   size=$(stat -c %s build/win32/kivsfx.exe)
-  echo "[build] 32-bit module build/win32/kivsfx.exe: $size bytes ($((size / 1024)) KiB; target at most 160 KiB)"
+  # The limit itself is checked by the module's link (KIV_MODULE_SIZE_LIMIT in CMakeLists.txt).
+  echo "[build] 32-bit module build/win32/kivsfx.exe: $size bytes ($((size / 1024)) KiB)"
 fi

@@ -41,12 +41,12 @@ std::vector<unsigned char> RandomBytes(size_t n, uint32_t seed) {
 }
 
 TEST(Crc32, TableMatchesDefinition) {
-  EXPECT_EQ(CrcTable[0], 0u);
-  EXPECT_EQ(CrcTable[1], 0x77073096u);
-  EXPECT_EQ(CrcTable[128], 0xEDB88320u);
+  EXPECT_EQ(CrcTable()[0], 0u);
+  EXPECT_EQ(CrcTable()[1], 0x77073096u);
+  EXPECT_EQ(CrcTable()[128], 0xEDB88320u);
   for (uint32_t i = 0; i < 256; ++i) {
     unsigned char b = static_cast<unsigned char>(i);
-    EXPECT_EQ(CrcTable[i], BitwiseUpdate(0, &b, 1)) << i;
+    EXPECT_EQ(CrcTable()[i], BitwiseUpdate(0, &b, 1)) << i;
   }
 }
 
