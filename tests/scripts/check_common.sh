@@ -12,3 +12,14 @@ check() {
     echo "FAIL $name"; fail=1; failed=$((failed + 1))
   fi
 }
+
+# kiv_setup HOST_BUILD_DIR: sets kiv (the host tool) and scripts (this folder, for PYTHONPATH),
+# makes a fresh work folder removed on exit (made writable first) and enters it.
+kiv_setup() {
+  kiv=$(cd "$1" && pwd)/kiv
+  scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  [ -x "$kiv" ] || { echo "missing $kiv"; exit 1; }
+  work=$(mktemp -d)
+  trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+  cd "$work" || exit 1
+}

@@ -5,12 +5,7 @@
 # Usage: host_kiv_host_attributes.sh HOST_BUILD_DIR SOURCE_DIR
 set -u
 . "$(dirname "$0")/check_common.sh"
-kiv=$(cd "$1" && pwd)/kiv
-scripts=$(cd "$(dirname "$0")" && pwd)
-[ -x "$kiv" ] || { echo "missing $kiv"; exit 1; }
-work=$(mktemp -d)
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-cd "$work"
+kiv_setup "$1"
 
 PYTHONPATH=$scripts python3 - <<'EOF'
 from kiv_bytes import *

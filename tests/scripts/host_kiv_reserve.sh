@@ -6,12 +6,7 @@
 # Usage: host_kiv_reserve.sh HOST_BUILD_DIR SOURCE_DIR
 set -u
 . "$(dirname "$0")/check_common.sh"
-kiv=$(cd "$1" && pwd)/kiv
-scripts=$(cd "$(dirname "$0")" && pwd)
-[ -x "$kiv" ] || { echo "missing $kiv"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+kiv_setup "$1"
 
 limit_kib=100
 # kiv x under the limit; the exit status of a process the limit stopped is 128 + SIGXFSZ.
