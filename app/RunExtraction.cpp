@@ -3,7 +3,7 @@
 #include <memory>
 #include <new>
 
-#include "app/ErrorReport.h"
+#include "run/ErrorReport.h"
 #include "crypt/Crc32.h"
 #include "extract/ExtractOptions.h"
 #include "extract/Extractor.h"

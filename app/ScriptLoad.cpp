@@ -4,11 +4,11 @@
 #include <memory>
 #include <new>
 
-#include "app/ErrorReport.h"
+#include "run/ErrorReport.h"
 #include "archive/ArchiveComment.h"
 #include "archive/ArchiveReader.h"
 #include "crypt/Crc32.h"
-#include "platform/GrowArray.h"
+#include "run/GrowArray.h"
 #include "platform/Memory.h"
 
 void LoadScript(const char* archivePath, char** text, int32_t* length) {

@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/RunState.h"
+#include "run/RunState.h"
 #include "platform/Types.h"
 #include "ui/Messages.h"
 
@@ -59,6 +59,7 @@ struct SfxState {
   RunState run;
 };
 
-// The module's one record. In the module Run() returns Sfx().run; code reaches the portable
-// fields through Run() (test programs that link the module's code have a Run() of their own).
+// The module's one record. The module installs Sfx().run as the record of Run() at start-up;
+// code reaches the portable fields through Run() (test programs that link the module's code
+// keep the default record unless they install this one).
 SfxState& Sfx();

@@ -1,7 +1,7 @@
 #include "archive/ArchiveComment.h"
 
 #include <cstring>
-#include "app/ErrorReport.h"
+#include "run/ErrorReport.h"
 #include "archive/ArchiveTexts.h"
 #include "archive/ServiceUnpack.h"
 #include "platform/CodePage.h"

@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 #include "archive/ArchiveReader.h"
-#include "platform/DiskFile.h"
-#include "platform/GrowArray.h"
+#include "run/DiskFile.h"
+#include "run/GrowArray.h"
 
 // Reads the comment: the "CMT" service block among the service blocks right after the main
 // block (an exact, case-sensitive name), unpacked and checked, UTF-16 text converted to the

@@ -2,13 +2,13 @@
 
 #include <cstring>
 #include <new>
-#include "app/ErrorReport.h"
-#include "app/RunState.h"
+#include "run/ErrorReport.h"
+#include "run/RunState.h"
 #include "archive/ArchiveTexts.h"
 #include "archive/HeaderParse.h"
 #include "archive/NameCharsets.h"
-#include "archive/PollUserInterface.h"
-#include "platform/RunHooks.h"
+#include "run/PollUserInterface.h"
+#include "run/RunHooks.h"
 
 namespace {
 
@@ -214,7 +214,12 @@ int32_t ArchiveReader::ReadBlockHeader() {
 }
 
 const char* ArchiveReader::Password() const {
-  return options->password[0] != 0 ? options->password : Run().password;
+  return password[0] != 0 ? password : Run().password;
+}
+
+bool ArchiveReader::PartContinues(const EntryBlock* serviceHeader) const {
+  const EntryBlock& governing = serviceHeader != nullptr ? *serviceHeader : entry;
+  return (governing.head.blockFlags & ContinuesInNext) != 0;
 }
 
 void ArchiveReader::SkipToNextBlock() {

@@ -18,8 +18,8 @@
 #include "archive/BlockFormat.h"
 #include "crypt/KeyDerivation.h"
 #include "crypt/SecureWipe.h"
-#include "extract/ExtractOptions.h"
-#include "platform/DiskFile.h"
+#include "run/DiskFile.h"
+#include "unpack/PackedSource.h"
 
 // The marker is searched for in the first kMarkerSearchSize - 16 bytes after the first 7, so
 // it is found only when it lies entirely within the first 524,279 bytes of the file.
@@ -27,12 +27,12 @@ constexpr size_t kMarkerSearchSize = 0x80000;
 // Highest header encryption version (and unpack version of service data) understood.
 constexpr uint8_t kLastKnownVersion = 36;
 
-class ArchiveReader : public DiskFile {
+class ArchiveReader : public PackedSource {
  public:
-  // The options in force (the password of encrypted service data and headers); the reader's
-  // own defaults when none are given.
-  explicit ArchiveReader(const ExtractOptions* callerOptions = nullptr)
-      : options(callerOptions != nullptr ? callerOptions : &ownOptions) {}
+  // The caller's password (of encrypted service data and headers; it may change while the
+  // reader lives); none when null.
+  explicit ArchiveReader(const char* callerPassword = nullptr)
+      : password(callerPassword != nullptr ? callerPassword : "") {}
   ~ArchiveReader() override = default;
 
   // Opens the file for reading (109 logged on failure) and identifies it without tolerating
@@ -66,11 +66,16 @@ class ArchiveReader : public DiskFile {
     return currentType == BlockService ? static_cast<const EntryBlock&>(service) : entry;
   }
 
-  // The password for encrypted service data: the options' one, else the run's.
+  // The password for encrypted service data: the caller's one, else the run's.
   const char* Password() const;
 
-  const ExtractOptions* options;
-  ExtractOptions ownOptions;
+  // The stream's view of the reader: the part read goes on when the governing header (the
+  // service block given, else the entry) says so; progress counts from the current block.
+  bool PartContinues(const EntryBlock* serviceHeader) const override;
+  int64_t BlockStart() const override { return currentBlockPos; }
+  bool SwitchVolume(UnpackStream* stream, char commandLetter) override;
+
+  const char* password;
   uint8_t markerBytes[kMarkerSize] = {};
   int32_t currentType = 0;
   BlockHeader head;
@@ -114,9 +119,8 @@ class ArchiveReader : public DiskFile {
   size_t cipherLeft = 0;
   size_t cipherRead = 0;        // bytes read from the file for the current header
   bool decryptingHeader = false;
-  // The password typed for the headers when the options and the run had none.
+  // The password typed for the headers when the caller and the run had none.
   char headerPassword[kPasswordCapacity] = {};
   SecretRegion headerKeyRegion{&headerDecryption, sizeof headerDecryption};
   SecretRegion headerPasswordRegion{headerPassword, sizeof headerPassword};
-  SecretRegion ownPasswordRegion{ownOptions.password, sizeof ownOptions.password};
 };

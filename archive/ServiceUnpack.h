@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 #include "archive/ArchiveReader.h"
-#include "platform/DiskFile.h"
-#include "platform/GrowArray.h"
+#include "run/DiskFile.h"
+#include "run/GrowArray.h"
 
 struct ServiceUnpackResult {
   bool done = false;          // false: the data could not be unpacked at all

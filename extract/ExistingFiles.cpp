@@ -1,12 +1,12 @@
 #include "extract/ExistingFiles.h"
 
 #include <cstring>
-#include "app/ErrorReport.h"
-#include "app/RunState.h"
-#include "platform/DiskFile.h"
+#include "run/ErrorReport.h"
+#include "run/RunState.h"
+#include "run/DiskFile.h"
 #include "platform/FileSystem.h"
 #include "platform/PathRules.h"
-#include "platform/RunHooks.h"
+#include "run/RunHooks.h"
 #include "platform/WriteGuard.h"
 
 namespace {

@@ -2,19 +2,20 @@
 
 #include <cstring>
 #include <new>
-#include "app/ErrorReport.h"
-#include "app/RunState.h"
+#include "run/ErrorReport.h"
+#include "run/RunState.h"
 #include "archive/ArchiveReader.h"
 #include "archive/HeaderParse.h"
 #include "archive/VolumeName.h"
+#include "archive/VolumeSwitch.h"
 #include "extract/ExistingFiles.h"
 #include "extract/ExtractTexts.h"
 #include "extract/ServiceBlocks.h"
 #include "platform/CodePage.h"
-#include "platform/DiskFile.h"
+#include "run/DiskFile.h"
 #include "platform/FileSystem.h"
 #include "platform/PathRules.h"
-#include "platform/RunHooks.h"
+#include "run/RunHooks.h"
 #include "platform/WriteGuard.h"
 #include "unpack/LzDecoder.h"
 
@@ -91,14 +92,17 @@ bool IsFolderOnlyName(const WideChar* name) {
 void GuardVolumeChain(const char* first, bool extensionStyle) {
   char name[kPathCapacity];
   std::memcpy(name, first, sizeof name);
-  while (DeriveNextVolumeName(name, sizeof name, extensionStyle) && GuardFileByName(name)) {
+  while (DeriveNextVolumeName(name, sizeof name, extensionStyle)) {
+    const GuardResult guarded = GuardFileByName(name);
+    if (guarded == GuardNoMemory) OutOfMemory();
+    if (guarded != GuardAdded) break;
   }
 }
 
 // Guards the open archive and the volumes the switch may open after it: named in the style
 // of the main block and, as the switch falls back to it, by extension.
 void GuardVolumes(ArchiveReader& reader) {
-  GuardOpenFile(reader);
+  if (!GuardOpenFile(reader.Handle())) OutOfMemory();
   const bool numberStyle = (reader.mainBlock.head.blockFlags & NewVolumeNaming) != 0;
   GuardVolumeChain(reader.NarrowName(), !numberStyle);
   if (numberStyle) GuardVolumeChain(reader.NarrowName(), true);
@@ -165,8 +169,8 @@ void Extractor::ExtractAll(ExtractRequest& request) {
 }
 
 void Extractor::ExtractOneArchive(ExtractRequest& request) {
-  // The request is the reader's options: encrypted headers and service data use its password.
-  ArchiveReader reader(&request);
+  // Encrypted headers and service data use the request's password.
+  ArchiveReader reader(request.password);
   if (!reader.OpenOrReport(archiveName, WideOrNull(wideArchiveName))) {
     RecordExitCode(ExitOpenFailed);
     return;

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "platform/GrowArray.h"
+#include "run/GrowArray.h"
 #include "platform/Types.h"
 
 class NameList {

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/RunState.h"
+#include "run/RunState.h"
 #include "extract/Extractor.h"
-#include "platform/RunHooks.h"
+#include "run/RunHooks.h"
 #include "ui/Messages.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "platform/DiskFile.h"
+#include "platform/FileHandle.h"
 #include "platform/TimeStamp.h"
 #include "platform/Types.h"
 

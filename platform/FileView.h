@@ -8,8 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-
-class DiskFile;
+#include "platform/FileHandle.h"
 
 class FileView {
  public:
@@ -20,7 +19,7 @@ class FileView {
 
   // Maps length bytes of the open file from offset (any offset; the page rounding is kept
   // inside). False when the file is closed, length is 0, or the system cannot map it.
-  bool Map(const DiskFile& file, uint64_t offset, size_t length);
+  bool Map(FileHandle file, uint64_t offset, size_t length);
   void Unmap();
 
   bool IsMapped() const { return data != nullptr; }

@@ -1,5 +1,5 @@
 // Memory from the process heap: the one allocator of the system. Callers test for null and
-// call OutOfMemory() (app/ErrorReport.h), which ends the run with exit code 8.
+// call OutOfMemory() (run/ErrorReport.h), which ends the run with exit code 8.
 #pragma once
 #include <cstddef>
 
@@ -10,7 +10,3 @@ void MemFree(void* block);
 // Resizes the block (MemAlloc when it is null). On failure returns null and leaves the old
 // block untouched and still owned by the caller.
 void* MemRealloc(void* block, size_t bytes);
-
-// MemAlloc of count * size bytes that ends the run through OutOfMemory() on failure or when
-// the product does not fit a size_t.
-void* MemAllocArrayOrDie(size_t count, size_t size);

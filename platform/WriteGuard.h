@@ -11,9 +11,8 @@
 // caught. Windows needs none of it: the archive is open without write sharing, so the system
 // refuses to open it for writing; there these calls do nothing.
 #pragma once
+#include "platform/FileHandle.h"
 #include "platform/Types.h"
-
-class DiskFile;
 
 class ArchiveWriteGuard {
  public:
@@ -23,9 +22,16 @@ class ArchiveWriteGuard {
   ArchiveWriteGuard& operator=(const ArchiveWriteGuard&) = delete;
 };
 
-// Guards the open file (nothing when it is closed or no guard is in force).
-void GuardOpenFile(const DiskFile& file);
-// Guards the named file when it exists; false when it does not (or cannot be examined).
-bool GuardFileByName(const char* name, const WideChar* wide = nullptr);
+enum GuardResult : int32_t {
+  GuardNotFound = 0,  // the file does not exist (or cannot be examined)
+  GuardAdded = 1,     // guarded (or nothing to do)
+  GuardNoMemory = 2,  // the file could not be kept for lack of memory
+};
+
+// Guards the open file (nothing when it is closed or no guard is in force); false only when
+// there was no memory to keep it.
+bool GuardOpenFile(FileHandle handle);
+// Guards the named file when it exists.
+GuardResult GuardFileByName(const char* name, const WideChar* wide = nullptr);
 // True when the named object exists and is a guarded file.
 bool IsGuardedFile(const char* name, const WideChar* wide = nullptr);

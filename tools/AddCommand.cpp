@@ -2,7 +2,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/ErrorReport.h"
+#include "run/ErrorReport.h"
 #include "crypt/SecureWipe.h"
 #include "tools/AddVolumes.h"
 #include "tools/Commands.h"

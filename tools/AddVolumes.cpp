@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/ErrorReport.h"
-#include "platform/DiskFile.h"
+#include "run/ErrorReport.h"
+#include "run/DiskFile.h"
 #include "platform/FileSystem.h"
 #include "tools/pack/ServiceBlockBytes.h"
 #include "tools/pack/VolumeWriter.h"

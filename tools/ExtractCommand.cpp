@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/ErrorReport.h"
-#include "app/RunState.h"
+#include "run/ErrorReport.h"
+#include "run/RunState.h"
 #include "archive/ArchiveReader.h"
 #include "archive/ArchiveTexts.h"
 #include "extract/Extractor.h"

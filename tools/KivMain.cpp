@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/RunState.h"
+#include "run/RunState.h"
 #include "crypt/SecureWipe.h"
 #include "tools/Commands.h"
 

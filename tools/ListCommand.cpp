@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/ErrorReport.h"
-#include "app/RunState.h"
+#include "run/ErrorReport.h"
+#include "run/RunState.h"
 #include "archive/ArchiveReader.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"

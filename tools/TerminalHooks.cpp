@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/RunState.h"
+#include "run/RunState.h"
 #include "tools/Terminal.h"
 
 namespace {

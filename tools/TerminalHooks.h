@@ -2,7 +2,7 @@
 // stderr, prompts on the controlling terminal, and a clear error instead of a hang when
 // there is no terminal to ask.
 #pragma once
-#include "platform/RunHooks.h"
+#include "run/RunHooks.h"
 
 class TerminalHooks : public RunHooks {
  public:

@@ -1,9 +1,8 @@
 // Finding the translation table in a file and decoding it.
 #include <cstring>
 
-#include "app/ErrorReport.h"
 #include "platform/Dbcs.h"
-#include "platform/DiskFile.h"
+#include "platform/DiskFileNative.h"
 #include "platform/ImagePattern.h"
 #include "platform/Memory.h"
 #include "platform/Types.h"
@@ -62,14 +61,16 @@ bool FindTableMarker(MessageSource& source, uint64_t* markerPos) {
 
 class FileSource final : public MessageSource {
  public:
-  explicit FileSource(DiskFile& file) : file(file) {}
+  explicit FileSource(FileHandle file) : file(file) {}
   int64_t ReadAt(uint64_t offset, void* buffer, size_t count) override {
-    if (!file.SeekQuiet(static_cast<int64_t>(offset), SeekBegin)) return -1;
-    return file.ReadRaw(buffer, count);
+    uint64_t position = 0;
+    if (!NativeSetPosition(file, static_cast<int64_t>(offset), SeekBegin, &position)) return -1;
+    size_t got = 0;
+    return NativeReadFile(file, buffer, count, &got) ? static_cast<int64_t>(got) : -1;
   }
 
  private:
-  DiskFile& file;
+  FileHandle file;
 };
 
 bool HasSeparator(const char* name) {
@@ -114,40 +115,42 @@ size_t DecodeMessageBlock(char* text, size_t size) {
   return out;
 }
 
-bool LoadMessageTableFrom(MessageTable& table, MessageSource& source) {
+MessageLoad LoadMessageTableFrom(MessageTable& table, MessageSource& source) {
   table.Clear();
   uint64_t markerPos = 0;
-  if (!FindTableMarker(source, &markerPos)) return false;
+  if (!FindTableMarker(source, &markerPos)) return MessagesNotLoaded;
   char* buffer = static_cast<char*>(MemAlloc(kTableLimit + kTableSlack));
-  if (buffer == nullptr) OutOfMemory();
+  if (buffer == nullptr) return MessagesNoMemory;
   int64_t got = source.ReadAt(markerPos, buffer, kTableLimit);
   if (got <= 0) {
     MemFree(buffer);
-    return false;
+    return MessagesNotLoaded;
   }
   size_t size = DecodeMessageBlock(buffer, static_cast<size_t>(got));
   if (void* smaller = MemRealloc(buffer, size + 1)) buffer = static_cast<char*>(smaller);
   table.text = buffer;
   table.size = static_cast<int32_t>(size);
-  return true;
+  return MessagesLoaded;
 }
 
-bool LoadMessageTable(MessageTable& table, const char* fileName) {
+MessageLoad LoadMessageTable(MessageTable& table, const char* fileName) {
   table.Clear();
   char path[kPathCapacity];
   if (!HasSeparator(fileName)) {
-    if (!ModuleFolder(path, sizeof path)) return false;
+    if (!ModuleFolder(path, sizeof path)) return MessagesNotLoaded;
     size_t folderLength = std::strlen(path);
     size_t nameLength = std::strlen(fileName);
-    if (folderLength + nameLength >= sizeof path) return false;
+    if (folderLength + nameLength >= sizeof path) return MessagesNotLoaded;
     std::memcpy(path + folderLength, fileName, nameLength + 1);
     fileName = path;
   }
-  DiskFile file;
-  file.reportErrors = false;  // a missing or unreadable table only means built-in texts
-  if (!file.OpenExisting(fileName)) return false;
+  // A missing or unreadable table only means built-in texts: nothing is reported.
+  if (std::strlen(fileName) >= kPathCapacity) return MessagesNotLoaded;
+  const WideChar noWideName[1] = {0};
+  const FileHandle file = NativeOpenFile(fileName, noWideName, false, false, false);
+  if (file == kNoFileHandle) return MessagesNotLoaded;
   FileSource source(file);
-  bool loaded = LoadMessageTableFrom(table, source);
-  file.Close();
+  const MessageLoad loaded = LoadMessageTableFrom(table, source);
+  NativeCloseFile(file);
   return loaded;
 }

@@ -46,10 +46,14 @@ void Translate(const MessageTable* table, const char* text, char* out, size_t ou
 // The key of a text: 8 lower-case hex digits and a NUL written to key.
 void MessageKey(const char* text, const char* context, char kind, char key[9]);
 
+// The outcome of loading a table: converted to bool, whether it was loaded. MessagesNoMemory
+// asks the caller to end the run for lack of memory.
+enum MessageLoad : int32_t { MessagesNotLoaded = 0, MessagesLoaded = 1, MessagesNoMemory = 2 };
+
 // Reads the translation table from a file; a name without a path separator is taken from the
 // module's own folder. A missing file, an unreadable file or no table leaves the table empty
-// (the built-in texts are used) and returns false.
-bool LoadMessageTable(MessageTable& table, const char* fileName);
+// (the built-in texts are used) and returns MessagesNotLoaded.
+MessageLoad LoadMessageTable(MessageTable& table, const char* fileName);
 
 // Where LoadMessageTable reads: `count` bytes at `offset`; the number read (0 at the end),
 // or -1 on failure.
@@ -58,7 +62,7 @@ class MessageSource {
   virtual ~MessageSource() = default;
   virtual int64_t ReadAt(uint64_t offset, void* buffer, size_t count) = 0;
 };
-bool LoadMessageTableFrom(MessageTable& table, MessageSource& source);
+MessageLoad LoadMessageTableFrom(MessageTable& table, MessageSource& source);
 
 // Decodes a table block in place: \n, \r, \t, \" and \\ become their characters (any other
 // backslash stays), raw CR and LF become form feeds, a NUL ends the text. Returns the new

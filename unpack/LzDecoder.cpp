@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/ErrorReport.h"
+#include "run/ErrorReport.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // writing the window out with the filters applied to their ranges.
 #include <cstring>
 
-#include "app/ErrorReport.h"
+#include "run/ErrorReport.h"
 #include "unpack/LzDecoder.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "unpack/PpmDecoder.h"
 
-#include "app/ErrorReport.h"
+#include "run/ErrorReport.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,14 +1,13 @@
 #include "unpack/UnpackStream.h"
 
 #include <cstring>
-#include "app/ErrorReport.h"
-#include "archive/ArchiveReader.h"
-#include "archive/PollUserInterface.h"
+#include "run/ErrorReport.h"
+#include "run/PollUserInterface.h"
 #include "crypt/Crc32.h"
-#include "platform/DiskFile.h"
 #include "platform/FileView.h"
 #include "platform/Memory.h"
-#include "platform/RunHooks.h"
+#include "unpack/PackedSource.h"
+#include "run/RunHooks.h"
 
 namespace {
 
@@ -30,10 +29,10 @@ void AddToCrc(void* context, const uint8_t* bytes, size_t length) {
 // archive cannot be mapped or a page cannot be read, and the caller's reading loop goes on.
 // Returns the unpacked bytes still expected.
 uint64_t CopyMappedData(UnpackStream& stream, uint64_t left) {
-  ArchiveReader* source = stream.source;
+  PackedSource* source = stream.source;
   if (source == nullptr || !source->IsOpen() || stream.decryptVersion != 0 ||
       stream.toMemory || stream.skipUnpackedCrc || stream.continuesInNextVolume ||
-      stream.serviceHeader != nullptr || (source->entry.head.blockFlags & ContinuesInNext) != 0 ||
+      stream.serviceHeader != nullptr || source->PartContinues(nullptr) ||
       stream.packedLeft <= 0) {
     return left;
   }
@@ -48,7 +47,7 @@ uint64_t CopyMappedData(UnpackStream& stream, uint64_t left) {
   while (position < limit) {
     const size_t window =
         limit - position < kCopyViewSize ? static_cast<size_t>(limit - position) : kCopyViewSize;
-    if (!view.Map(*source, position, window)) break;
+    if (!view.Map(source->Handle(), position, window)) break;
     size_t done = 0;
     while (done < window) {
       const size_t piece = window - done < UnpackStream::kCopyPieceSize
@@ -62,7 +61,7 @@ uint64_t CopyMappedData(UnpackStream& stream, uint64_t left) {
       stream.packedLeft -= static_cast<int64_t>(piece);
       position += piece;
       if (stream.showProgress) {
-        const int64_t shown = source->currentBlockPos + stream.packedRead;
+        const int64_t shown = source->BlockStart() + stream.packedRead;
         Hooks().UiProgress(stream.archiveSize > 0 ? static_cast<uint64_t>(stream.archiveSize) : 0,
                            shown > 0 ? static_cast<uint64_t>(shown) : 0);
       }
@@ -131,7 +130,7 @@ void UnpackStream::ResetState() {
   writtenToFile = 0;
 }
 
-void UnpackStream::AttachFiles(ArchiveReader* sourceArchive, DiskFile* destinationFile) {
+void UnpackStream::AttachFiles(PackedSource* sourceArchive, DiskFile* destinationFile) {
   if (sourceArchive != nullptr) source = sourceArchive;
   if (destinationFile != nullptr) destination = destinationFile;
 }
@@ -169,8 +168,7 @@ int32_t UnpackStream::ReadPackedData(uint8_t* buffer, int32_t count) {
         break;
       }
     }
-    const EntryBlock& governing = serviceHeader != nullptr ? *serviceHeader : source->entry;
-    if ((governing.head.blockFlags & ContinuesInNext) != 0 && got > 0) {
+    if (got > 0 && source->PartContinues(serviceHeader)) {
       packedCrc = UpdateCrc(packedCrc, buffer + total, static_cast<size_t>(got));
     }
     packedRead += got;
@@ -178,7 +176,7 @@ int32_t UnpackStream::ReadPackedData(uint8_t* buffer, int32_t count) {
     count -= static_cast<int32_t>(got);
     packedLeft -= got;
     if (packedLeft <= 0 && continuesInNextVolume) {
-      if (!SwitchToNextVolume(*source, this, commandLetter)) {
+      if (!source->SwitchVolume(this, commandLetter)) {
         nextVolumeMissing = true;
         return -1;
       }
@@ -187,7 +185,7 @@ int32_t UnpackStream::ReadPackedData(uint8_t* buffer, int32_t count) {
     break;
   }
   if (source != nullptr && showProgress) {
-    const int64_t done = source->currentBlockPos + packedRead;
+    const int64_t done = source->BlockStart() + packedRead;
     Hooks().UiProgress(archiveSize > 0 ? static_cast<uint64_t>(archiveSize) : 0,
                        done > 0 ? static_cast<uint64_t>(done) : 0);
   }

@@ -13,8 +13,8 @@
 #include "platform/Types.h"
 #include "unpack/UnpackIo.h"
 
-class ArchiveReader;
 class DiskFile;
+class PackedSource;
 struct EntryBlock;
 
 // The entry's cipher (crypt/KeyDerivation.h), kept behind a pointer so that this header
@@ -33,7 +33,7 @@ class UnpackStream : public UnpackIo {
 
   void ResetState();
   // Sets whichever of the two is given; null leaves that one unchanged.
-  void AttachFiles(ArchiveReader* sourceArchive, DiskFile* destinationFile);
+  void AttachFiles(PackedSource* sourceArchive, DiskFile* destinationFile);
   // version: 0 for an entry that is not encrypted. decryptVersion becomes the version when
   // the password is not empty, else 0. salt may be null.
   void SetDecryption(uint32_t version, const char* passwordText, const uint8_t* salt,
@@ -61,7 +61,7 @@ class UnpackStream : public UnpackIo {
   bool showProgress = true;
   bool testMode = false;
   bool skipUnpackedCrc = false;
-  ArchiveReader* source = nullptr;
+  PackedSource* source = nullptr;
   DiskFile* destination = nullptr;
   const EntryBlock* serviceHeader = nullptr;
   StreamCipher* decryption = nullptr;  // owned: the key schedule of the entry being read
@@ -97,10 +97,3 @@ class UnpackStream : public UnpackIo {
 
   uint8_t* copyBuffer = nullptr;  // the stored copy's piece buffer, made on first use
 };
-
-// Opens the next volume of the reader's archive when an entry (or the archive) continues
-// there; the stream (may be null) then gets packedLeft, continuesInNextVolume and archiveSize
-// of the next volume, packedRead 0 and packedCrc all ones, and the reader stands at the packed
-// data of the continued entry. False when the next volume is missing (119 logged; the reader
-// is back on the old volume at its old position). In unpack/UnpackStreamVolume.cpp.
-bool SwitchToNextVolume(ArchiveReader& reader, UnpackStream* stream, char commandLetter);

@@ -1,7 +1,7 @@
 // The stream's entry cipher: AES-128 CBC with the key derived from the password and salt.
 // Kept in its own file so that the stream's header and reading code need no crypto headers.
 #include <new>
-#include "app/ErrorReport.h"
+#include "run/ErrorReport.h"
 #include "crypt/KeyDerivation.h"
 #include "crypt/SecureWipe.h"
 #include "unpack/UnpackStream.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/ErrorReport.h"
+#include "run/ErrorReport.h"
 #include "app/RunExtraction.h"
 #include "app/ScriptLoad.h"
 #include "app/SfxState.h"

@@ -1,25 +1,22 @@
 // The process entry of the self-extracting module.
 #include <windows.h>
 
-#include "app/ErrorReport.h"
+#include "run/ErrorReport.h"
 #include "app/SfxState.h"
 #include "app/module/InstallRun.h"
 #include "app/module/ModuleHooks.h"
 #include "app/module/Startup.h"
 #include "app/module/SystemLibrary.h"
 
-// The portable subsystems reach the module's record through Run(). It is defined here, in
-// the object that holds the entry, so that test programs, which link the app library but
-// never this object, keep the stand-alone record of app/RunState.cpp.
-RunState& Run() { return Sfx().run; }
-
 namespace {
 
 // Runs the module and ends the process; never returns.
 [[noreturn]] void ModuleMain() {
+  SfxState& state = Sfx();
+  // The portable subsystems reach the module's record through Run().
+  SetRunRecord(&state.run);
   RestrictDllSearch();
   SetRunHooks(&TheModuleHooks());
-  SfxState& state = Sfx();
   StartUp(state);
   LoadMessages(state);
 

@@ -2,7 +2,7 @@
 // take their non-interactive answers, and log lines go to the debug channel
 // (OutputDebugStringA), where a debugger or a test can read them.
 #pragma once
-#include "platform/RunHooks.h"
+#include "run/RunHooks.h"
 
 class ModuleHooks final : public RunHooks {
  public:

@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "app/ErrorReport.h"
+#include "run/ErrorReport.h"
 #include "platform/Memory.h"
 
 namespace {

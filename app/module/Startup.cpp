@@ -7,6 +7,7 @@
 #include "crypt/SecureWipe.h"
 #include "platform/Dbcs.h"
 #include "platform/Memory.h"
+#include "run/ErrorReport.h"
 #include "ui/Messages.h"
 
 namespace {
@@ -41,7 +42,7 @@ void StartUp(SfxState& state) {
 }
 
 void LoadMessages(SfxState& state) {
-  LoadMessageTable(state.messages, state.modulePath);
+  if (LoadMessageTable(state.messages, state.modulePath) == MessagesNoMemory) OutOfMemory();
   DetectReadingOrder(state.messages);
   UseMessageTable(&state.messages);
 }

@@ -2,7 +2,7 @@
 // skipped, and the user is told once per run.
 #include "extract/ServiceBlocks.h"
 
-#include "platform/RunHooks.h"
+#include "run/RunHooks.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <windows.h>
 
 #include <cstring>
-#include "app/ErrorReport.h"
+#include "run/ErrorReport.h"
 #include "archive/ArchiveComment.h"
 #include "archive/ArchiveReader.h"
 #include "extract/ServiceBlocks.h"
 #include "platform/DirScan.h"
-#include "platform/DiskFile.h"
+#include "run/DiskFile.h"
 #include "platform/FileSystem.h"
-#include "platform/GrowArray.h"
+#include "run/GrowArray.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 
 #include <cstdint>
 
-#include "platform/DiskFile.h"
 
 namespace {
 
@@ -29,15 +28,15 @@ void OnBusError(int) {
 
 }  // namespace
 
-bool FileView::Map(const DiskFile& file, uint64_t offset, size_t length) {
+bool FileView::Map(FileHandle file, uint64_t offset, size_t length) {
   Unmap();
-  if (!file.IsOpen() || length == 0) return false;
+  if (file == kNoFileHandle || length == 0) return false;
   const long pageSize = sysconf(_SC_PAGESIZE);
   if (pageSize <= 0) return false;
   const uint64_t start = offset - offset % static_cast<uint64_t>(pageSize);
   const size_t lead = static_cast<size_t>(offset - start);
   if (length > SIZE_MAX - lead || start > static_cast<uint64_t>(INT64_MAX)) return false;
-  void* p = mmap(nullptr, lead + length, PROT_READ, MAP_SHARED, static_cast<int>(file.Handle()),
+  void* p = mmap(nullptr, lead + length, PROT_READ, MAP_SHARED, static_cast<int>(file),
                  static_cast<off_t>(start));
   if (p == MAP_FAILED) return false;
   mapping = p;

@@ -1,9 +1,8 @@
 // The write guard on POSIX: the guarded files are kept as device and inode numbers.
 #include <sys/stat.h>
 
-#include "platform/DiskFile.h"
 #include "platform/FileSystem.h"
-#include "platform/GrowArray.h"
+#include "platform/Memory.h"
 #include "platform/WriteGuard.h"
 #include "platform/posix/WriteGuardNative.h"
 
@@ -20,12 +19,30 @@ struct Identity {
 // Guards may nest (an extraction inside a test's own scope): files are kept until the last
 // scope ends.
 int activeScopes = 0;
-GrowArray<Identity> guarded;
+struct {
+  Identity* items = nullptr;
+  size_t count = 0;
+  size_t capacity = 0;
+} guarded;
 
-void Add(const struct stat& st) {
-  if (activeScopes == 0 || IsGuardedIdentity(st.st_dev, st.st_ino)) return;
-  guarded.Extend(1);
-  guarded[guarded.count - 1] = Identity{st.st_dev, st.st_ino};
+void ClearGuarded() {
+  MemFree(guarded.items);
+  guarded.items = nullptr;
+  guarded.count = guarded.capacity = 0;
+}
+
+// False when there was no memory for the file.
+bool Add(const struct stat& st) {
+  if (activeScopes == 0 || IsGuardedIdentity(st.st_dev, st.st_ino)) return true;
+  if (guarded.count == guarded.capacity) {
+    const size_t grown = guarded.capacity + guarded.capacity / 4 + 32;
+    void* block = MemRealloc(guarded.items, grown * sizeof(Identity));
+    if (block == nullptr) return false;
+    guarded.items = static_cast<Identity*>(block);
+    guarded.capacity = grown;
+  }
+  guarded.items[guarded.count++] = Identity{st.st_dev, st.st_ino};
+  return true;
 }
 
 bool StatByName(const char* name, const WideChar* wide, struct stat* st) {
@@ -38,29 +55,28 @@ bool StatByName(const char* name, const WideChar* wide, struct stat* st) {
 ArchiveWriteGuard::ArchiveWriteGuard() { ++activeScopes; }
 
 ArchiveWriteGuard::~ArchiveWriteGuard() {
-  if (--activeScopes == 0) guarded.Clear();
+  if (--activeScopes == 0) ClearGuarded();
 }
 
 bool IsGuardedIdentity(dev_t device, ino_t inode) {
   for (size_t i = 0; i < guarded.count; ++i) {
-    if (guarded[i].device == device && guarded[i].inode == inode) return true;
+    if (guarded.items[i].device == device && guarded.items[i].inode == inode) return true;
   }
   return false;
 }
 
-void GuardOpenFile(const DiskFile& file) {
+bool GuardOpenFile(FileHandle handle) {
   struct stat st;
-  if (activeScopes == 0 || !file.IsOpen() || fstat(static_cast<int>(file.Handle()), &st) != 0) {
-    return;
+  if (activeScopes == 0 || handle == kNoFileHandle || fstat(static_cast<int>(handle), &st) != 0) {
+    return true;
   }
-  Add(st);
+  return Add(st);
 }
 
-bool GuardFileByName(const char* name, const WideChar* wide) {
+GuardResult GuardFileByName(const char* name, const WideChar* wide) {
   struct stat st;
-  if (!StatByName(name, wide, &st)) return false;
-  Add(st);
-  return true;
+  if (!StatByName(name, wide, &st)) return GuardNotFound;
+  return Add(st) ? GuardAdded : GuardNoMemory;
 }
 
 bool IsGuardedFile(const char* name, const WideChar* wide) {

@@ -1,7 +1,7 @@
 // The Windows build maps nothing: the stored copy reads the archive as it always has.
 #include "platform/FileView.h"
 
-bool FileView::Map(const DiskFile&, uint64_t, size_t) { return false; }
+bool FileView::Map(FileHandle, uint64_t, size_t) { return false; }
 
 void FileView::Unmap() {
   data = nullptr;

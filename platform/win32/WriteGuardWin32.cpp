@@ -4,6 +4,6 @@
 
 ArchiveWriteGuard::ArchiveWriteGuard() = default;
 ArchiveWriteGuard::~ArchiveWriteGuard() = default;
-void GuardOpenFile(const DiskFile&) {}
-bool GuardFileByName(const char*, const WideChar*) { return false; }
+bool GuardOpenFile(FileHandle) { return true; }
+GuardResult GuardFileByName(const char*, const WideChar*) { return GuardNotFound; }
 bool IsGuardedFile(const char*, const WideChar*) { return false; }

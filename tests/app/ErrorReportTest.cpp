@@ -1,4 +1,4 @@
-#include "app/ErrorReport.h"
+#include "run/ErrorReport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/LastError.h"
-#include "app/RunState.h"
+#include "run/LastError.h"
+#include "run/RunState.h"
 #include "crypt/KeyDerivation.h"
 #include "crypt/SecureWipe.h"
-#include "platform/DiskFile.h"
-#include "platform/RunHooks.h"
+#include "run/DiskFile.h"
+#include "run/RunHooks.h"
 #include "tests/ui/AnsiText.h"
 #include "ui/Messages.h"
 

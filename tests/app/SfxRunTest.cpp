@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/ErrorReport.h"
+#include "run/ErrorReport.h"
 #include "app/RunExtraction.h"
 #include "app/ScriptLoad.h"
 #include "platform/Memory.h"

@@ -561,9 +561,7 @@ using namespace archive_test;
 TEST(ArchiveReader, EncryptedHeadersAreReadInClearOnlyUpToTheMainBlock) {
   RecordingHooks hooks;
   TempFile file(Concat({kMarker, MainHeader(0x0080), Bytes(64, 0x5A)}));
-  ExtractOptions options;
-  std::strcpy(options.password, "pw");
-  ArchiveReader reader(&options);
+  ArchiveReader reader("pw");
   // The main block is read in clear; the bytes after it are salt and cipher units, which
   // decipher to no valid header with this password: 112 and the archive closed.
   EXPECT_TRUE(reader.OpenOrReport(file.Path()));

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-#include "app/ErrorReport.h"
-#include "app/RunState.h"
+#include "run/ErrorReport.h"
+#include "run/RunState.h"
 #include "crypt/Crc32.h"
-#include "platform/RunHooks.h"
+#include "run/RunHooks.h"
 
 namespace archive_test {
 

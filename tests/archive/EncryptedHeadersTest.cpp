@@ -78,9 +78,7 @@ class EncryptedHeaders : public ::testing::Test {
 TEST_F(EncryptedHeaders, HeadersAreDecipheredAndPositionsCountSaltAndFill) {
   PasswordHooks hooks;
   TempFile file(TwoEntryArchive("secret"));
-  ExtractOptions options;
-  std::strcpy(options.password, "secret");
-  ArchiveReader reader(&options);
+  ArchiveReader reader("secret");
   ASSERT_TRUE(reader.Open(file.Path()));
   EXPECT_TRUE(reader.encryptedHeaders);
 
@@ -133,9 +131,7 @@ TEST_F(EncryptedHeaders, ThePasswordIsAskedOnceForAllHeaders) {
 TEST_F(EncryptedHeaders, AWrongPasswordIsReportedOnceAndClosesTheArchive) {
   PasswordHooks hooks;
   TempFile file(TwoEntryArchive("secret"));
-  ExtractOptions options;
-  std::strcpy(options.password, "Secret");
-  ArchiveReader reader(&options);
+  ArchiveReader reader("Secret");
   // The comment scan meets the first header already.
   EXPECT_TRUE(reader.OpenOrReport(file.Path()));
   EXPECT_TRUE(reader.IdentifyArchive(true));
@@ -167,9 +163,7 @@ TEST_F(EncryptedHeaders, NoPasswordEndsTheRunWithUserBreak) {
 TEST_F(EncryptedHeaders, ASaltCutByTheEndOfTheFileEndsTheWalk) {
   PasswordHooks hooks;
   TempFile file(Concat({kMarker, MainHeader(0x0080), Bytes{1, 2, 3}}));
-  ExtractOptions options;
-  std::strcpy(options.password, "secret");
-  ArchiveReader reader(&options);
+  ArchiveReader reader("secret");
   ASSERT_TRUE(reader.Open(file.Path()));
   EXPECT_EQ(0, reader.FetchHeader());
   EXPECT_TRUE(reader.IsOpen());
@@ -198,9 +192,7 @@ TEST_F(EncryptedHeaders, AnEndBlockReservingSpaceBeforeSevenZeroBytesIsAccepted)
   Bytes salted(kSaltA, kSaltA + 8);
   PutBytes(salted, unit);
   TempFile file(Concat({kMarker, MainHeader(0x0080), salted}));
-  ExtractOptions options;
-  std::strcpy(options.password, "secret");
-  ArchiveReader reader(&options);
+  ArchiveReader reader("secret");
   ASSERT_TRUE(reader.Open(file.Path()));
   EXPECT_GT(reader.FetchHeader(), 0);
   EXPECT_EQ(BlockEnd, reader.currentType);
@@ -212,7 +204,7 @@ TEST_F(EncryptedHeaders, AnEndBlockReservingSpaceBeforeSevenZeroBytesIsAccepted)
   Bytes changed(kSaltA, kSaltA + 8);
   PutBytes(changed, unit);
   TempFile other(Concat({kMarker, MainHeader(0x0080), changed}), "b");
-  ArchiveReader second(&options);
+  ArchiveReader second("secret");
   second.OpenOrReport(other.Path());
   second.IdentifyArchive(true);
   EXPECT_FALSE(second.IsOpen());
@@ -245,9 +237,7 @@ TEST_F(EncryptedHeaders, AnEncryptedCommentIsReadOnlyWithAKnownPassword) {
   const std::string text = "Setup=setup.exe\r\nSilent=1\r\n";
   TempFile file(EncryptedCommentArchive(text, "cmt pw"));
   {
-    ExtractOptions options;
-    std::strcpy(options.password, "cmt pw");
-    ArchiveReader reader(&options);
+    ArchiveReader reader("cmt pw");
     ASSERT_TRUE(reader.Open(file.Path()));
     ASSERT_TRUE(reader.hasComment);
     GrowArray<uint8_t> out;
@@ -262,7 +252,7 @@ TEST_F(EncryptedHeaders, AnEncryptedCommentIsReadOnlyWithAKnownPassword) {
     EXPECT_FALSE(ReadComment(reader, out));
   }
   {
-    // The run's remembered password serves a reader without options.
+    // The run's remembered password serves a reader without a password of its own.
     std::strcpy(::Run().password, "cmt pw");
     ArchiveReader reader;
     ASSERT_TRUE(reader.Open(file.Path()));
@@ -299,9 +289,7 @@ TEST_F(EncryptedHeaders, AFailedHeaderLeavesTheNextVolumeReadInClear) {
     SCOPED_TRACE(c.name);
     PasswordHooks hooks;
     TempFile damaged(Concat({kMarker, MainHeader(0x0080), c.afterMain}));
-    ExtractOptions options;
-    std::strcpy(options.password, "secret");
-    ArchiveReader reader(&options);
+    ArchiveReader reader("secret");
     ASSERT_TRUE(reader.Open(damaged.Path()));
     EXPECT_EQ(0, reader.FetchHeader());
 

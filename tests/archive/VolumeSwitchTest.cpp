@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "archive/ArchiveReader.h"
+#include "archive/VolumeSwitch.h"
 #include "tests/archive/ArchiveTestSupport.h"
 #include "ui/Messages.h"
 #include "ui/TextFormat.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "extract/ExistingFiles.h"
-#include "platform/DiskFile.h"
+#include "run/DiskFile.h"
 #include "tests/extract/ExtractTestSupport.h"
 
 namespace extract_test {

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/ErrorReport.h"
-#include "app/RunState.h"
+#include "run/ErrorReport.h"
+#include "run/RunState.h"
 #include "extract/Extractor.h"
 #include "platform/CodePage.h"
-#include "platform/RunHooks.h"
+#include "run/RunHooks.h"
 #include "tests/archive/ArchiveTestSupport.h"
 #include "ui/Messages.h"
 

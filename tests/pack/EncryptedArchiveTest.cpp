@@ -119,9 +119,7 @@ TEST_F(EncryptedWriterTest, HeadersAreEncipheredWithOneSaltAndReadBack) {
   const std::string text(file.begin(), file.end());
   EXPECT_EQ(std::string::npos, text.find("hdr pw"));
 
-  ExtractOptions options;
-  std::strcpy(options.password, "hdr pw");
-  ArchiveReader reader(&options);
+  ArchiveReader reader("hdr pw");
   ASSERT_TRUE(reader.Open(path.c_str()));
   ASSERT_GT(reader.FetchHeader(), 0);
   EXPECT_STREQ("dir\\f.txt", reader.entry.name);

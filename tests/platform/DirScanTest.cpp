@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FileTestSupport.h"
-#include "platform/DiskFile.h"
+#include "run/DiskFile.h"
 
 namespace {
 

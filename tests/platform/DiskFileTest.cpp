@@ -1,5 +1,5 @@
 // DiskFile: creation and clean-up, the open-file table, 64-bit positions, the error policy.
-#include "platform/DiskFile.h"
+#include "run/DiskFile.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "FileTestSupport.h"
-#include "app/RunState.h"
-#include "platform/OpenFileTable.h"
+#include "run/RunState.h"
+#include "run/OpenFileTable.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/RunState.h"
+#include "run/RunState.h"
 #include "platform/CodePage.h"
-#include "platform/OpenFileTable.h"
-#include "platform/RunHooks.h"
+#include "run/OpenFileTable.h"
+#include "run/RunHooks.h"
 
 namespace filetest {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
-#include "platform/GrowArray.h"
+#include "run/GrowArray.h"
 #include "platform/StringUtil.h"
 
 TEST(StringRoutines, CopyFailsWholeWhenItDoesNotFit) {

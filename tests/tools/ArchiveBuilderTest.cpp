@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ErrorReport.h"
-#include "app/RunState.h"
+#include "run/ErrorReport.h"
+#include "run/RunState.h"
 #include "archive/ArchiveReader.h"
 #include "crypt/Crc32.h"
 #include "tools/pack/ArchiveBuilder.h"

@@ -6,7 +6,7 @@
 
 #include "archive/ArchiveReader.h"
 #include "crypt/Crc32.h"
-#include "platform/DiskFile.h"
+#include "run/DiskFile.h"
 #include "tests/extract/ExtractTestSupport.h"
 #include "unpack/UnpackStream.h"
 

@@ -10,7 +10,7 @@
 #include "crypt/Aes128.h"
 #include "crypt/Crc32.h"
 #include "crypt/KeyDerivation.h"
-#include "platform/DiskFile.h"
+#include "run/DiskFile.h"
 #include "tests/extract/ExtractTestSupport.h"
 #include "unpack/LzDecoder.h"
 #include "unpack/UnpackStream.h"

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <memory>
 
-#include "app/ErrorReport.h"
-#include "app/RunState.h"
+#include "run/ErrorReport.h"
+#include "run/RunState.h"
 #include "crypt/Crc32.h"
-#include "platform/DiskFile.h"
+#include "run/DiskFile.h"
 #include "platform/FileSystem.h"
-#include "platform/RunHooks.h"
+#include "run/RunHooks.h"
 #include "tools/pack/ArchiveWriter.h"
 #include "tools/pack/EntryCipher.h"
 #include "tools/pack/HostFiles.h"

@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 #include "crypt/SecureWipe.h"
-#include "platform/DiskFile.h"
+#include "run/DiskFile.h"
 #include "platform/TimeStamp.h"
 #include "platform/Types.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/ErrorReport.h"
+#include "run/ErrorReport.h"
 
 namespace {
 

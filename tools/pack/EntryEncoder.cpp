@@ -1,6 +1,6 @@
 #include "tools/pack/EntryEncoder.h"
 
-#include "app/ErrorReport.h"
+#include "run/ErrorReport.h"
 #include "tools/pack/AutoEntryEncoder.h"
 #include "tools/pack/LzEntryEncoder.h"
 

@@ -6,7 +6,7 @@
 #include "platform/DirScan.h"
 #include "platform/FileSystem.h"
 #include "platform/PathRules.h"
-#include "platform/RunHooks.h"
+#include "run/RunHooks.h"
 
 namespace {
 

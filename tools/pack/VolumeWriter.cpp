@@ -7,7 +7,7 @@
 #include "archive/HeaderParse.h"
 #include "archive/VolumeName.h"
 #include "crypt/Crc32.h"
-#include "platform/DiskFile.h"
+#include "run/DiskFile.h"
 #include "platform/FileSystem.h"
 #include "platform/PathRules.h"
 #include "tools/pack/ServiceBlockBytes.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/ErrorReport.h"
+#include "run/ErrorReport.h"
 #include "app/ScriptLoad.h"
 #include "platform/Memory.h"
 #include "tests/extract/ExtractTestSupport.h"

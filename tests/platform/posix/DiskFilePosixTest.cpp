@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "../FileTestSupport.h"
-#include "app/RunState.h"
-#include "platform/DiskFile.h"
-#include "platform/OpenFileTable.h"
+#include "run/RunState.h"
+#include "run/DiskFile.h"
+#include "run/OpenFileTable.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/DiskFile.h"
+#include "run/DiskFile.h"
 #include "platform/FileView.h"
 #include "tests/platform/FileTestSupport.h"
 
@@ -41,7 +41,7 @@ TEST_F(FileViewTest, MapsAnyOffset) {
   for (uint64_t offset : {uint64_t{0}, uint64_t{1}, uint64_t{4095}, uint64_t{4096},
                           uint64_t{12345}}) {
     SCOPED_TRACE(offset);
-    ASSERT_TRUE(view.Map(file, offset, 5000));
+    ASSERT_TRUE(view.Map(file.Handle(), offset, 5000));
     EXPECT_EQ(5000u, view.Size());
     EXPECT_EQ(0, std::memcmp(view.Data(), bytes.data() + offset, 5000));
     uint64_t sum = 0;
@@ -50,10 +50,10 @@ TEST_F(FileViewTest, MapsAnyOffset) {
   }
   EXPECT_FALSE(view.Visit(4900, 101, Sum, nullptr));
   EXPECT_FALSE(view.Visit(5001, 0, Sum, nullptr));
-  EXPECT_FALSE(view.Map(file, 0, 0));
+  EXPECT_FALSE(view.Map(file.Handle(), 0, 0));
   EXPECT_FALSE(view.IsMapped());
   DiskFile closed;
-  EXPECT_FALSE(view.Map(closed, 0, 10));
+  EXPECT_FALSE(view.Map(closed.Handle(), 0, 10));
 }
 
 TEST_F(FileViewTest, ShortenedFileIsAFailedVisit) {
@@ -62,7 +62,7 @@ TEST_F(FileViewTest, ShortenedFileIsAFailedVisit) {
   DiskFile file;
   ASSERT_TRUE(file.OpenExisting(path.c_str()));
   FileView view;
-  ASSERT_TRUE(view.Map(file, 0, 64 * 1024));
+  ASSERT_TRUE(view.Map(file.Handle(), 0, 64 * 1024));
   ASSERT_EQ(0, truncate(path.c_str(), 8192));
   uint64_t sum = 0;
   EXPECT_FALSE(view.Visit(0, 64 * 1024, Sum, &sum));

@@ -8,7 +8,7 @@
 
 #include "../FileTestSupport.h"
 #include "platform/DirScan.h"
-#include "platform/DiskFile.h"
+#include "run/DiskFile.h"
 #include "platform/TimeStamp.h"
 
 namespace {

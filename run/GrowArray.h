@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
-#include "app/ErrorReport.h"
+#include "run/ErrorReport.h"
 #include "platform/Memory.h"
 
 template <typename T>

@@ -1,14 +1,14 @@
 // DiskFile's error policy and bookkeeping; the system calls are in the backend
 // (platform/posix/DiskFilePosix.cpp, platform/win32/DiskFileWin32.cpp).
-#include "platform/DiskFile.h"
+#include "run/DiskFile.h"
 
 #include <cstring>
 
-#include "app/ErrorReport.h"
+#include "run/ErrorReport.h"
 #include "platform/CodePage.h"
 #include "platform/DiskFileNative.h"
 #include "platform/FileSystem.h"
-#include "platform/OpenFileTable.h"
+#include "run/OpenFileTable.h"
 #include "platform/StringUtil.h"
 
 namespace {

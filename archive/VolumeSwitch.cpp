@@ -3,13 +3,14 @@
 // data and by the extractor at the end of a volume.
 #include <cstring>
 
-#include "app/ErrorReport.h"
+#include "run/ErrorReport.h"
 #include "archive/ArchiveReader.h"
 #include "archive/HeaderParse.h"
 #include "archive/NameCharsets.h"
 #include "archive/VolumeName.h"
+#include "archive/VolumeSwitch.h"
 #include "platform/PathRules.h"
-#include "platform/RunHooks.h"
+#include "run/RunHooks.h"
 #include "platform/WriteGuard.h"
 #include "ui/Messages.h"
 #include "ui/TextFormat.h"
@@ -102,7 +103,7 @@ bool SwitchToNextVolume(ArchiveReader& reader, UnpackStream* stream, char comman
 
   // 9.-10. The new volume decides everything from its own main block on. A volume the user
   // named is guarded against writing like the ones found by name.
-  GuardOpenFile(reader);
+  if (!GuardOpenFile(reader.Handle())) OutOfMemory();
   reader.OpenOrEnd(true);
   LogExtractingFrom(reader.NarrowName());
 
@@ -127,4 +128,8 @@ bool SwitchToNextVolume(ArchiveReader& reader, UnpackStream* stream, char comman
     stream->packedCrc = 0xFFFFFFFFu;
   }
   return true;
+}
+
+bool ArchiveReader::SwitchVolume(UnpackStream* stream, char commandLetter) {
+  return SwitchToNextVolume(*this, stream, commandLetter);
 }

@@ -1,6 +1,6 @@
 // The hooks in force, and the ones used until the module, the tool or a test installs its own:
 // errors go to stderr, questions get their negative answer, and the end is exit(code).
-#include "platform/RunHooks.h"
+#include "run/RunHooks.h"
 
 #include <cstdio>
 #include <cstdlib>

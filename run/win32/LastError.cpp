@@ -1,4 +1,4 @@
-#include "app/LastError.h"
+#include "run/LastError.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // The process-wide open-file table. Single-threaded: only the run's one thread touches it.
-#include "platform/OpenFileTable.h"
+#include "run/OpenFileTable.h"
 
-#include "platform/DiskFile.h"
+#include "run/DiskFile.h"
 
 namespace {
 DiskFile* openFiles[kOpenFileSlots] = {};

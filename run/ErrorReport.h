@@ -3,7 +3,7 @@
 // retry question after a failed write, and the one way a fatal failure ends the run.
 #pragma once
 #include <cstdint>
-#include "app/ErrorState.h"
+#include "run/ErrorState.h"
 
 void ResetErrors();
 // Merges a code into Run().errorState.exitCode: 1 and 255 only over 0; 2 over 0 and 1;

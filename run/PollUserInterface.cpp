@@ -1,9 +1,9 @@
-#include "archive/PollUserInterface.h"
+#include "run/PollUserInterface.h"
 
-#include "app/ErrorReport.h"
-#include "app/RunState.h"
+#include "run/ErrorReport.h"
+#include "run/RunState.h"
 #include "platform/Process.h"
-#include "platform/RunHooks.h"
+#include "run/RunHooks.h"
 
 namespace {
 constexpr uint32_t kQuietTimeMs = 100;

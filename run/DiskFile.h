@@ -1,7 +1,7 @@
 // DiskFile: one open operating-system file (the archive being read, or a file being
 // extracted) with the run's error policy: failed reads, seeks and closes end the run through
-// the report operations of app/ErrorReport.h, a failed write asks Retry or Cancel, and every
-// open file is listed in the process-wide open-file table (platform/OpenFileTable.h) so that
+// the report operations of run/ErrorReport.h, a failed write asks Retry or Cancel, and every
+// open file is listed in the process-wide open-file table (run/OpenFileTable.h) so that
 // an early end of the run closes it and deletes it when it was still being created.
 //
 // Names: the narrow name is in the ANSI code page on Windows and UTF-8 on POSIX; the wide
@@ -14,14 +14,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "platform/FileHandle.h"
 #include "platform/TimeStamp.h"
 #include "platform/Types.h"
-
-// The native handle: a HANDLE on Windows, a file descriptor on POSIX.
-using FileHandle = intptr_t;
-constexpr FileHandle kNoFileHandle = -1;  // INVALID_HANDLE_VALUE / no descriptor
-
-enum SeekMethod : int32_t { SeekBegin = 0, SeekCurrent = 1, SeekEnd = 2 };
 
 // Tell's answer on failure when errors are not reported.
 constexpr uint64_t kBadPosition = ~0ull;

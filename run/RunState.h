@@ -3,7 +3,7 @@
 // SfxState; the kiv tool owns one of its own. There is exactly one per process.
 #pragma once
 #include <cstdint>
-#include "app/ErrorState.h"
+#include "run/ErrorState.h"
 #include "platform/Types.h"
 
 enum StopState : int32_t { StopActive = 0, StopCancelled = 1, StopDismissed = 2 };
@@ -17,5 +17,7 @@ struct RunState {
   char password[kPasswordCapacity] = {};
 };
 
-// The process-wide record.
+// The process-wide record in force (set once at start-up by the module; the tool and the tests
+// keep the default record).
 RunState& Run();
+void SetRunRecord(RunState* record);

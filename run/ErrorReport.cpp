@@ -1,12 +1,12 @@
-#include "app/ErrorReport.h"
+#include "run/ErrorReport.h"
 
 #include <cstdlib>
 
-#include "app/LastError.h"
-#include "app/RunState.h"
+#include "run/LastError.h"
+#include "run/RunState.h"
 #include "crypt/SecureWipe.h"
-#include "platform/OpenFileTable.h"
-#include "platform/RunHooks.h"
+#include "run/OpenFileTable.h"
+#include "run/RunHooks.h"
 #include "ui/Messages.h"
 #include "ui/TextFormat.h"
 

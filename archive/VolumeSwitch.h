@@ -1,0 +1,11 @@
+// The volume switch of the archive reader (archive/VolumeSwitch.cpp).
+#pragma once
+class ArchiveReader;
+class UnpackStream;
+
+// Opens the next volume of the reader's archive when an entry (or the archive) continues
+// there; the stream (may be null) then gets packedLeft, continuesInNextVolume and archiveSize
+// of the next volume, packedRead 0 and packedCrc all ones, and the reader stands at the packed
+// data of the continued entry. False when the next volume is missing (119 logged; the reader
+// is back on the old volume at its old position).
+bool SwitchToNextVolume(ArchiveReader& reader, UnpackStream* stream, char commandLetter);
