@@ -25,7 +25,7 @@
 // it is found only when it lies entirely within the first 524,279 bytes of the file.
 constexpr size_t kMarkerSearchSize = 0x80000;
 // Highest header encryption version (and unpack version of service data) understood.
-constexpr uint8_t kLastKnownVersion = 36;
+constexpr uint8_t kLastKnownVersion = VersionLzKeepHash;
 
 class ArchiveReader : public DiskFile {
  public:

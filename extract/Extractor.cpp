@@ -28,7 +28,6 @@ constexpr char kEveryName[] = "*";
 constexpr uint64_t kPreallocRatio = 2048;
 constexpr uint64_t kPreallocTrustedSize = 100000000;
 // A volume label entry of the hosts that have them.
-constexpr uint32_t kVolumeLabelAttribute = 0x08;
 
 size_t WideLength(const WideChar* s) {
   size_t n = 0;
@@ -272,7 +271,7 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
   StripUnsafePrefix(workName, workName, sizeof workName);
 
   // 8. Volume labels are skipped silently.
-  if (entry.hostSystem <= kLastAttributeHost && (entry.attributes & kVolumeLabelAttribute) != 0) {
+  if (entry.hostSystem <= kLastAttributeHost && (entry.attributes & kAttrVolumeLabel) != 0) {
     reader.SkipToNextBlock();
     return true;
   }
@@ -340,7 +339,7 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
 
   // 17.-18.
   extract = !skipSolid && !entry.Has(ContinuedFromPrevious);
-  const bool knownVersion = entry.unpackVersion == 29 || entry.unpackVersion == 36;
+  const bool knownVersion = IsLzVersion(entry.unpackVersion);
   if (!knownVersion && entry.method != MethodStored) {
     UiError(archiveName, TextUnknownMethod, workName);
     extract = false;
@@ -417,7 +416,7 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
   unpackedCrc = 0xFFFFFFFFu;
   packedCrc = 0xFFFFFFFFu;
   SetDecryption(entry.Has(Encrypted) ? entry.unpackVersion : 0, entryPassword,
-                entry.Has(Salted) ? entry.salt : nullptr, entry.unpackVersion >= 36);
+                entry.Has(Salted) ? entry.salt : nullptr, entry.unpackVersion >= VersionLzKeepHash);
   packedLeft = static_cast<int64_t>(entry.fullPackedSize);  // the reader keeps it below 2^63
   AttachFiles(&reader, testOnly ? nullptr : &output);
   if (testOnly) destination = nullptr;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/ErrorReport.h"
+#include "archive/BlockFormat.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ void LzDecoder::ResetDecoder(bool solid) {
 }
 
 void LzDecoder::Unpack(uint32_t version, bool solid) {
-  if (version != 29 && version != 36) return;
+  if (!IsLzVersion(version)) return;
   if (window == nullptr) return;
   ResetDecoder(solid);
   if (!input.RefillInput()) return;

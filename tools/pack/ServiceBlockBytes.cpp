@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr uint8_t kStoredVersion = 20;
-constexpr uint8_t kHostWindows = 2;
-constexpr size_t kLargestHeader = 0xFFFF;
 
 void Put16(std::vector<uint8_t>& out, size_t at, uint32_t value) {
   out[at] = static_cast<uint8_t>(value);
@@ -24,17 +21,17 @@ std::vector<uint8_t> ServiceBlockHeader(const std::string& name,
                                         const std::vector<uint8_t>& serviceData,
                                         const std::vector<uint8_t>& data) {
   const size_t size = kEntryFixedSize + name.size() + serviceData.size();
-  if (size > kLargestHeader || data.size() > 0xFFFFFFFFu) return {};
+  if (size > kLargestHeadSize || data.size() > 0xFFFFFFFFu) return {};
   std::vector<uint8_t> h(size, 0);
   h[2] = BlockService;
   Put16(h, 3, 0);
   Put16(h, 5, static_cast<uint32_t>(size));
   Put32(h, 7, static_cast<uint32_t>(data.size()));
   Put32(h, 11, static_cast<uint32_t>(data.size()));
-  h[15] = kHostWindows;
+  h[15] = HostWindows;
   Put32(h, 16, UpdateCrc(0xFFFFFFFFu, data.data(), data.size()) ^ 0xFFFFFFFFu);
   Put32(h, 20, 0);
-  h[24] = kStoredVersion;
+  h[24] = VersionStored;
   h[25] = MethodStored;
   Put16(h, 26, static_cast<uint32_t>(name.size()));
   Put32(h, 28, 0);
