@@ -402,10 +402,10 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
       if (lastLen != 0) dp = CopyMatch(win, dp, lastLen, lastDist);
       continue;
     } else {
-      // 256 and 257 leave the fast loop: they read through the shared input.
+      // End of block and filter records leave the fast loop: they read through the shared input.
       consume(e);
       save();
-      if (Value(e) == 256) return EndOfBlock();
+      if (Value(e) == kSymbolEndOfBlock) return EndOfBlock();
       return ReadFilterRecordFromBits() ? ItemContinue : ItemStop;
     }
     lastDist = distance;
