@@ -7,6 +7,7 @@
 #include "crypt/KeyDerivation.h"
 #include "platform/CodePage.h"
 #include "platform/Dbcs.h"
+#include "platform/Endian.h"
 #include "platform/ImagePattern.h"
 #include "tools/pack/RandomSource.h"
 
@@ -43,17 +44,14 @@ ByteVector StartHeader(uint8_t type, uint16_t flags) {
 
 bool Seal(ByteVector& header) {
   if (header.size() > kLargestHeadSize) return false;
-  header[5] = static_cast<uint8_t>(header.size());
-  header[6] = static_cast<uint8_t>(header.size() >> 8);
+  StoreLe16(&header[5], static_cast<uint32_t>(header.size()));
   const uint32_t crc = ~UpdateCrc(0xFFFFFFFFu, header.data() + 2, header.size() - 2);
-  header[0] = static_cast<uint8_t>(crc);
-  header[1] = static_cast<uint8_t>(crc >> 8);
+  StoreLe16(&header[0], crc);
   return true;
 }
 
 void SetFlags(ByteVector& header, uint16_t flags) {
-  header[3] = static_cast<uint8_t>(flags);
-  header[4] = static_cast<uint8_t>(flags >> 8);
+  StoreLe16(&header[3], flags);
 }
 
 // The fixed fields shared by entry and service headers, up to and including the attributes.
@@ -291,7 +289,7 @@ bool ArchiveWriter::RewriteEntryHeader(uint64_t position, const ArchiveEntry& en
   // The old header's length is in its headSize field.
   uint8_t head[kCommonHeadSize];
   const bool sameLength = ReadCommonHead(position, head) && head[2] == BlockEntry &&
-                          static_cast<size_t>(head[5] | (head[6] << 8)) == header.size();
+                          LoadLe16(head + 5) == header.size();
   if (sameLength) {
     const ByteVector onDisk = HeaderOnDisk(header);
     out.Seek(static_cast<int64_t>(position), SeekBegin);
