@@ -5,7 +5,7 @@
 //
 // Typical walk:
 //   ArchiveReader reader;
-//   if (!reader.Open(path)) ...;                 // 109 or 120 already logged
+//   if (!reader.Open(path)) ...;                 // TextCannotOpen or TextUnknownArchive logged
 //   while (reader.FetchHeader() > 0) {
 //     if (reader.currentType == BlockEnd) break;
 //     if (reader.currentType == BlockEntry) { ... reader.entry ...; reader.SeekToPackedData(); }
@@ -35,11 +35,11 @@ class ArchiveReader : public DiskFile {
       : options(callerOptions != nullptr ? callerOptions : &ownOptions) {}
   ~ArchiveReader() override = default;
 
-  // Opens the file for reading (109 logged on failure) and identifies it without tolerating
-  // damage; when that fails, 120 is logged and the file closed.
+  // Opens the file for reading (TextCannotOpen logged on failure) and identifies it without
+  // tolerating damage; when that fails, TextUnknownArchive is logged and the file closed.
   bool Open(const char* name, const WideChar* wideName = nullptr);
-  // Identifies a file that is already open (a volume); when it is not an archive, 120 is
-  // logged and the run ends with ExitFatal.
+  // Identifies a file that is already open (a volume); when it is not an archive,
+  // TextUnknownArchive is logged and the run ends with ExitFatal.
   bool OpenOrEnd(bool tolerateDamage);
   // Finds the marker, reads and checks the main block, sets the archive flags and scans for
   // the comment. Leaves the file at the first block after the main block.
@@ -96,11 +96,11 @@ class ArchiveReader : public DiskFile {
   bool FindMarker();
   // The bytes of a block header (deciphered when the headers are encrypted).
   size_t ReadHeaderBytes(uint8_t* buffer, size_t count);
-  // A header too damaged to use: 104 with "???", ExitDamaged, brokenHeader.
+  // A header too damaged to use: TextHeaderDamaged with "???", ExitDamaged, brokenHeader.
   int32_t RejectDamagedHeader();
   // Encrypted headers: the salt, the password and the key before a header (8 bytes of salt;
   // the password prompt, or EndRun with ExitUserBreak when none is given), and after it the
-  // fill and salt added to nextBlockPos and the CRC rule (112, archive closed).
+  // fill and salt added to nextBlockPos and the CRC rule (TextEncryptedCrcFailed, archive closed).
   bool BeginEncryptedHeader();
   // FetchHeader's work; FetchHeader then ends the header decryption whatever the outcome.
   int32_t ReadBlockHeader();

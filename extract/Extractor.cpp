@@ -458,7 +458,7 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
   if (reader.IsOpen()) reader.SkipToNextBlock();
 
   // 26. The CRC decides whether the file stays. A file whose next volume is missing is
-  // incomplete, not damaged: 119 has been logged by the switch; it is not kept.
+  // incomplete, not damaged: TextVolumeMissing has been logged by the switch; it is not kept.
   if (nextVolumeMissing) {
     RecordExitCode(ExitMinor);
     if (!skipSolid && !testOnly) output.CloseAndDelete();

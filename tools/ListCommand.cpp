@@ -49,8 +49,8 @@ void NameText(const EntryBlock& e, char* out, size_t size) {
 int RunListCommand(const ToolOptions& options, TerminalHooks& hooks) {
   ArchiveReader reader;
   if (!reader.Open(options.archive.c_str())) {
-    // As for extraction: a file that opens but holds no archive is ExitMinor (with 120 logged);
-    // one that cannot be opened is ExitOpenFailed.
+    // As for extraction: a file that opens but holds no archive is ExitMinor (with
+    // TextUnknownArchive logged); one that cannot be opened is ExitOpenFailed.
     RecordExitCode(PathExists(options.archive.c_str()) ? ExitMinor : ExitOpenFailed);
     return FinishRunExitCode();
   }

@@ -98,9 +98,9 @@ class UnpackStream : public UnpackIo {
   uint8_t* copyBuffer = nullptr;  // the stored copy's piece buffer, made on first use
 };
 
-// Opens the next volume of the reader's archive when an entry (or the archive) continues
-// there; the stream (may be null) then gets packedLeft, continuesInNextVolume and archiveSize
-// of the next volume, packedRead 0 and packedCrc all ones, and the reader stands at the packed
-// data of the continued entry. False when the next volume is missing (119 logged; the reader
-// is back on the old volume at its old position). In unpack/UnpackStreamVolume.cpp.
+// Opens the next volume of the reader's archive when an entry (or the archive) continues there; the
+// stream (may be null) then gets packedLeft, continuesInNextVolume and archiveSize of the next
+// volume, packedRead 0 and packedCrc all ones, and the reader stands at the packed data of the
+// continued entry. False when the next volume is missing (TextVolumeMissing logged; the reader is
+// back on the old volume at its old position). In unpack/UnpackStreamVolume.cpp.
 bool SwitchToNextVolume(ArchiveReader& reader, UnpackStream* stream, char commandLetter);

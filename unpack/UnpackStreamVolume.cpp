@@ -17,12 +17,6 @@
 
 namespace {
 
-enum VolumeText : uint32_t {
-  TextPackedCrcFailed = 114,  // "包裹数据中的 %s CRC 失败。"
-  TextVolumeMissing = 119,    // "必需的压缩卷不存在"
-  TextExtractingFrom = 121,   // "正在从 %s 中解压"
-};
-
 constexpr uint32_t kNoDataCrc = 0xFFFFFFFFu;
 
 // A packed part that continues in the next volume carries the CRC of its packed bytes.
