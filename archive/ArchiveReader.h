@@ -21,9 +21,6 @@
 #include "extract/ExtractOptions.h"
 #include "platform/DiskFile.h"
 
-// The marker is searched for in the first kMarkerSearchSize - 16 bytes after the first 7, so
-// it is found only when it lies entirely within the first 524,279 bytes of the file.
-constexpr size_t kMarkerSearchSize = 0x80000;
 // Highest header encryption version (and unpack version of service data) understood.
 constexpr uint8_t kLastKnownVersion = VersionLzKeepHash;
 

@@ -28,8 +28,8 @@
 #include "platform/TimeStamp.h"
 #include "platform/Types.h"
 
-// The module image must leave the marker within the first 524,279 bytes of the file.
-constexpr size_t kLargestModule = 524272;
+// The module image must leave the marker where readers find it.
+constexpr size_t kLargestModule = kLastMarkerOffset;
 
 struct ArchiveEntry {
   const char* name = nullptr;             // ANSI code page; "/" or "\" separators
