@@ -17,7 +17,8 @@ void LoadScript(const char* archivePath, char** text, int32_t* length) {
   // The reader carries its header buffers and key schedule: on the heap, not the stack.
   std::unique_ptr<ArchiveReader> reader(new (std::nothrow) ArchiveReader);
   if (!reader) OutOfMemory();
-  if (!reader->Open(archivePath)) return;  // 109 or 120 logged, file closed
+  // A failed Open has logged TextCannotOpen or TextUnknownArchive and closed the file.
+  if (!reader->Open(archivePath)) return;
 
   GrowArray<uint8_t> comment;
   if (!ReadComment(*reader, comment)) return;

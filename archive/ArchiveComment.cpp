@@ -5,6 +5,7 @@
 #include "archive/ArchiveTexts.h"
 #include "archive/ServiceUnpack.h"
 #include "platform/CodePage.h"
+#include "platform/Endian.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ void WideCommentToAnsi(GrowArray<uint8_t>& text) {
   wide.SetSize(units + 1);
   size_t n = 0;
   while (n < units) {
-    const WideChar unit = static_cast<WideChar>(text[2 * n] | (text[2 * n + 1] << 8));
+    const WideChar unit = LoadLe16(&text[2 * n]);
     if (unit == 0) break;
     wide[n++] = unit;
   }

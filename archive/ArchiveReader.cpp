@@ -105,7 +105,7 @@ bool ArchiveReader::FinishEncryptedHeader(size_t headerBytes) {
     }
     Seek(static_cast<int64_t>(position), SeekBegin);
   }
-  UiError(NarrowName(), TextEncryptedCrc, NarrowName());
+  UiError(NarrowName(), TextEncryptedCrcFailed, NarrowName());
   Close();
   brokenHeader = true;
   RecordExitCode(ExitDamaged);
@@ -190,8 +190,8 @@ int32_t ArchiveReader::ReadBlockHeader() {
       }
       next += block.fullPackedSize;
       crcLength = parse.crcLength;
-      // Under encrypted headers a wrong CRC means a wrong password (112 below); the name
-      // deciphered with it is noise and is not shown.
+      // Under encrypted headers a wrong CRC means a wrong password (TextEncryptedCrcFailed below);
+      // the name deciphered with it is noise and is not shown.
       if (HeaderCrc(bytes, crcLength) != common7.headCrc && !decrypting) {
         ReportEntryCrc(block, isService);
       }

@@ -5,7 +5,7 @@
 //
 // Typical walk:
 //   ArchiveReader reader;
-//   if (!reader.Open(path)) ...;                 // 109 or 120 already logged
+//   if (!reader.Open(path)) ...;                 // TextCannotOpen or TextUnknownArchive logged
 //   while (reader.FetchHeader() > 0) {
 //     if (reader.currentType == BlockEnd) break;
 //     if (reader.currentType == BlockEntry) { ... reader.entry ...; reader.SeekToPackedData(); }
@@ -21,11 +21,8 @@
 #include "run/DiskFile.h"
 #include "unpack/PackedSource.h"
 
-// The marker is searched for in the first kMarkerSearchSize - 16 bytes after the first 7, so
-// it is found only when it lies entirely within the first 524,279 bytes of the file.
-constexpr size_t kMarkerSearchSize = 0x80000;
 // Highest header encryption version (and unpack version of service data) understood.
-constexpr uint8_t kLastKnownVersion = 36;
+constexpr uint8_t kLastKnownVersion = VersionLzKeepHash;
 
 class ArchiveReader : public PackedSource {
  public:
@@ -35,11 +32,11 @@ class ArchiveReader : public PackedSource {
       : password(callerPassword != nullptr ? callerPassword : "") {}
   ~ArchiveReader() override = default;
 
-  // Opens the file for reading (109 logged on failure) and identifies it without tolerating
-  // damage; when that fails, 120 is logged and the file closed.
+  // Opens the file for reading (TextCannotOpen logged on failure) and identifies it without
+  // tolerating damage; when that fails, TextUnknownArchive is logged and the file closed.
   bool Open(const char* name, const WideChar* wideName = nullptr);
-  // Identifies a file that is already open (a volume); when it is not an archive, 120 is
-  // logged and the run ends with ExitFatal.
+  // Identifies a file that is already open (a volume); when it is not an archive,
+  // TextUnknownArchive is logged and the run ends with ExitFatal.
   bool OpenOrEnd(bool tolerateDamage);
   // Finds the marker, reads and checks the main block, sets the archive flags and scans for
   // the comment. Leaves the file at the first block after the main block.
@@ -101,11 +98,11 @@ class ArchiveReader : public PackedSource {
   bool FindMarker();
   // The bytes of a block header (deciphered when the headers are encrypted).
   size_t ReadHeaderBytes(uint8_t* buffer, size_t count);
-  // A header too damaged to use: 104 with "???", ExitDamaged, brokenHeader.
+  // A header too damaged to use: TextHeaderDamaged with "???", ExitDamaged, brokenHeader.
   int32_t RejectDamagedHeader();
   // Encrypted headers: the salt, the password and the key before a header (8 bytes of salt;
   // the password prompt, or EndRun with ExitUserBreak when none is given), and after it the
-  // fill and salt added to nextBlockPos and the CRC rule (112, archive closed).
+  // fill and salt added to nextBlockPos and the CRC rule (TextEncryptedCrcFailed, archive closed).
   bool BeginEncryptedHeader();
   // FetchHeader's work; FetchHeader then ends the header decryption whatever the outcome.
   int32_t ReadBlockHeader();

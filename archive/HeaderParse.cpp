@@ -6,16 +6,12 @@
 #include "archive/Utf8Name.h"
 #include "archive/WideNameDecoder.h"
 #include "crypt/Crc32.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
-// Attributes given to entries of hosts whose attributes mean nothing here.
-constexpr uint32_t kDirectoryAttribute = 0x10;
-constexpr uint32_t kFileAttribute = 0x20;
 // Hosts above this one get their attributes replaced while parsing.
 constexpr uint8_t kLastKnownHost = 5;
-// Entries packed before this version mark directories only by an attribute.
-constexpr uint8_t kDirectoryFlagVersion = 20;
 // Units of a UTF-8 name before its terminator.
 constexpr size_t kUtf8NameUnits = kPathCapacity - 2;
 
@@ -191,11 +187,11 @@ EntryParse ParseEntryBlock(const uint8_t* bytes, size_t held, bool service, Entr
     }
   } else {
     DecodeEntryName(field, taken, out);
-    if (out.unpackVersion < kDirectoryFlagVersion && (out.attributes & kDirectoryAttribute)) {
+    if (out.unpackVersion < VersionStored && (out.attributes & kAttrDirectory)) {
       out.head.blockFlags |= DirectoryBits;
     }
     if (out.hostSystem > kLastKnownHost) {
-      out.attributes = out.IsDirectory() ? kDirectoryAttribute : kFileAttribute;
+      out.attributes = out.IsDirectory() ? kAttrDirectory : kAttrArchive;
     }
     SlashesToBackslashesInNames(out);
   }
@@ -213,6 +209,6 @@ EntryParse ParseEntryBlock(const uint8_t* bytes, size_t held, bool service, Entr
 
 void NormaliseHostAttributes(EntryBlock& entry) {
   if (entry.hostSystem > kLastAttributeHost && entry.hostSystem <= kLastKnownHost) {
-    entry.attributes = entry.IsDirectory() ? kDirectoryAttribute : kFileAttribute;
+    entry.attributes = entry.IsDirectory() ? kAttrDirectory : kAttrArchive;
   }
 }

@@ -6,7 +6,6 @@
 namespace {
 // Service data never continues a solid stream.
 constexpr bool kNotSolid = false;
-constexpr uint8_t kKeepHashInputVersion = 36;
 }  // namespace
 
 ServiceUnpackResult UnpackServiceData(ArchiveReader& reader, GrowArray<uint8_t>* out,
@@ -25,7 +24,7 @@ ServiceUnpackResult UnpackServiceData(ArchiveReader& reader, GrowArray<uint8_t>*
   }
   if (block.Has(Encrypted)) {
     stream.SetDecryption(block.unpackVersion, password, block.Has(Salted) ? block.salt : nullptr,
-                         block.unpackVersion >= kKeepHashInputVersion);
+                         block.unpackVersion >= VersionLzKeepHash);
   }
   stream.packedLeft = block.packedSize;
   stream.showProgress = false;

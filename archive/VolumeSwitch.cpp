@@ -18,18 +18,11 @@
 
 namespace {
 
-enum VolumeText : uint32_t {
-  TextPackedCrcFailed = 114,  // "包裹数据中的 %s CRC 失败。"
-  TextVolumeMissing = 119,    // "必需的压缩卷不存在"
-  TextExtractingFrom = 121,   // "正在从 %s 中解压"
-};
-
-constexpr uint8_t kFirstCheckedVersion = 20;
 constexpr uint32_t kNoDataCrc = 0xFFFFFFFFu;
 
 // A packed part that continues in the next volume carries the CRC of its packed bytes.
 void CheckPackedPart(ArchiveReader& reader, const EntryBlock& header, const UnpackStream& stream) {
-  if (header.unpackVersion < kFirstCheckedVersion || header.dataCrc == kNoDataCrc) return;
+  if (header.unpackVersion < VersionStored || header.dataCrc == kNoDataCrc) return;
   if (stream.packedCrc == (header.dataCrc ^ 0xFFFFFFFFu)) return;
   char shown[kPathCapacity];
   OemNameToAnsi(header.name, shown, sizeof shown);

@@ -1,10 +1,12 @@
 # Files generated at build time into ${KIV_GEN_DIR}.
 #
 # The string table has one source, resources/strings.txt. scripts/gen_strings.py turns it into
+#   TextIds.inc      the enumerators of the text ids (ui/TextIds.h), used everywhere
 #   StringTable.inc  the built-in texts for the portable code and the host build
 #   strings.rc       the module's STRINGTABLE (included by the module's resource script)
 set(KIV_STRINGS_SOURCE ${CMAKE_SOURCE_DIR}/resources/strings.txt)
-set(KIV_STRINGS_OUTPUTS ${KIV_GEN_DIR}/StringTable.inc ${KIV_GEN_DIR}/strings.rc)
+set(KIV_STRINGS_OUTPUTS ${KIV_GEN_DIR}/TextIds.inc ${KIV_GEN_DIR}/StringTable.inc
+                        ${KIV_GEN_DIR}/strings.rc)
 
 add_custom_command(
   OUTPUT ${KIV_STRINGS_OUTPUTS}
@@ -17,12 +19,25 @@ add_custom_target(kiv_generated DEPENDS ${KIV_STRINGS_OUTPUTS})
 
 # The libraries and the module are declared after this file is included; attach the
 # dependencies once the whole directory has been read.
+function(kiv_attach_generated_in dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "EXECUTABLE")
+      add_dependencies(${target} kiv_generated)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    kiv_attach_generated_in(${subdir})
+  endforeach()
+endfunction()
+
 function(kiv_attach_generated)
-  if(TARGET kiv_ui)
-    add_dependencies(kiv_ui kiv_generated)
-  endif()
+  # The text ids are included across the folders: every library and program (tests,
+  # benchmarks and fuzzers too) waits for them.
+  kiv_attach_generated_in(${CMAKE_SOURCE_DIR})
   if(TARGET kivsfx)
-    add_dependencies(kivsfx kiv_generated)
     # windres does not report included files; rebuild the resource objects when the table changes.
     get_target_property(module_sources kivsfx SOURCES)
     foreach(src ${module_sources})

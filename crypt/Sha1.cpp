@@ -2,22 +2,11 @@
 
 #include <cstring>
 #include "crypt/SecureWipe.h"
+#include "platform/Endian.h"
 
 namespace {
 
 inline uint32_t Rol(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
-inline uint32_t LoadBig(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-
-inline void StoreLittle(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 // The 80 rounds over a circle of 16 schedule words w; afterwards w holds W[64..79].
 inline void Rounds(uint32_t state[5], uint32_t w[16]) {
@@ -60,15 +49,15 @@ inline void TransformKept(uint32_t state[5], const uint8_t* block) {
 
 void Sha1TransformPortable(uint32_t state[5], const uint8_t block[64]) {
   uint32_t w[16];
-  for (int i = 0; i < 16; ++i) w[i] = LoadBig(block + 4 * i);
+  for (int i = 0; i < 16; ++i) w[i] = LoadBe32(block + 4 * i);
   Rounds(state, w);
 }
 
 void Sha1TransformInPlace(uint32_t state[5], uint8_t block[64]) {
   uint32_t w[16];
-  for (int i = 0; i < 16; ++i) w[i] = LoadBig(block + 4 * i);
+  for (int i = 0; i < 16; ++i) w[i] = LoadBe32(block + 4 * i);
   Rounds(state, w);
-  for (int i = 0; i < 16; ++i) StoreLittle(block + 4 * i, w[i]);
+  for (int i = 0; i < 16; ++i) StoreLe32(block + 4 * i, w[i]);
 }
 
 void Sha1UseHardware(bool use) {

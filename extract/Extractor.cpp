@@ -29,7 +29,6 @@ constexpr char kEveryName[] = "*";
 constexpr uint64_t kPreallocRatio = 2048;
 constexpr uint64_t kPreallocTrustedSize = 100000000;
 // A volume label entry of the hosts that have them.
-constexpr uint32_t kVolumeLabelAttribute = 0x08;
 
 size_t WideLength(const WideChar* s) {
   size_t n = 0;
@@ -276,7 +275,7 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
   StripUnsafePrefix(workName, workName, sizeof workName);
 
   // 8. Volume labels are skipped silently.
-  if (entry.hostSystem <= kLastAttributeHost && (entry.attributes & kVolumeLabelAttribute) != 0) {
+  if (entry.hostSystem <= kLastAttributeHost && (entry.attributes & kAttrVolumeLabel) != 0) {
     reader.SkipToNextBlock();
     return true;
   }
@@ -344,7 +343,7 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
 
   // 17.-18.
   extract = !skipSolid && !entry.Has(ContinuedFromPrevious);
-  const bool knownVersion = entry.unpackVersion == 29 || entry.unpackVersion == 36;
+  const bool knownVersion = IsLzVersion(entry.unpackVersion);
   if (!knownVersion && entry.method != MethodStored) {
     UiError(archiveName, TextUnknownMethod, workName);
     extract = false;
@@ -421,7 +420,7 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
   unpackedCrc = 0xFFFFFFFFu;
   packedCrc = 0xFFFFFFFFu;
   SetDecryption(entry.Has(Encrypted) ? entry.unpackVersion : 0, entryPassword,
-                entry.Has(Salted) ? entry.salt : nullptr, entry.unpackVersion >= 36);
+                entry.Has(Salted) ? entry.salt : nullptr, entry.unpackVersion >= VersionLzKeepHash);
   packedLeft = static_cast<int64_t>(entry.fullPackedSize);  // the reader keeps it below 2^63
   AttachFiles(&reader, testOnly ? nullptr : &output);
   if (testOnly) destination = nullptr;
@@ -463,7 +462,7 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
   if (reader.IsOpen()) reader.SkipToNextBlock();
 
   // 26. The CRC decides whether the file stays. A file whose next volume is missing is
-  // incomplete, not damaged: 119 has been logged by the switch; it is not kept.
+  // incomplete, not damaged: TextVolumeMissing has been logged by the switch; it is not kept.
   if (nextVolumeMissing) {
     RecordExitCode(ExitMinor);
     if (!skipSolid && !testOnly) output.CloseAndDelete();

@@ -73,5 +73,5 @@ struct ExtractSettings {
 // Extracts (or tests) the archive with a fresh Extractor and returns the run's exit code
 // (Run().errorState.exitCode after the end-of-run rules). Fatal failures end the process
 // through EndRun and the hooks, as everywhere. A destination that does not fit the path
-// buffers is refused: 110 with the destination, ExitCreateFailed.
+// buffers is refused: TextCannotCreate with the destination, ExitCreateFailed.
 int32_t ExtractArchive(const char* archivePath, const ExtractSettings& settings);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include "archive/ArchiveReader.h"
+#include "platform/Endian.h"
 
 namespace {
 
@@ -15,10 +16,6 @@ constexpr size_t kAceHeadSize = 4;
 constexpr size_t kSidHeadSize = 8;
 constexpr uint8_t kMaxSubAuthorities = 15;
 
-uint32_t Get16(const uint8_t* p) { return p[0] | (p[1] << 8); }
-uint32_t Get32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // A SID at [offset, limit): revision 1, at most 15 sub-authorities, all inside.
 bool SidFits(const uint8_t* data, size_t offset, size_t limit) {
@@ -43,8 +40,8 @@ bool IsObjectAce(uint8_t type) {
 bool AclFits(const uint8_t* data, size_t size, size_t offset) {
   if (offset < kDescriptorHeadSize || offset > size || size - offset < kAclHeadSize) return false;
   const uint8_t* acl = data + offset;
-  const size_t aclSize = Get16(acl + 2);
-  const size_t aceCount = Get16(acl + 4);
+  const size_t aclSize = LoadLe16(acl + 2);
+  const size_t aceCount = LoadLe16(acl + 4);
   if ((acl[0] != 2 && acl[0] != 4) || aclSize < kAclHeadSize || aclSize > size - offset) {
     return false;
   }
@@ -53,7 +50,7 @@ bool AclFits(const uint8_t* data, size_t size, size_t offset) {
   for (size_t i = 0; i < aceCount; ++i) {
     if (end - at < kAceHeadSize) return false;
     const uint8_t type = data[at];
-    const size_t aceSize = Get16(data + at + 2);
+    const size_t aceSize = LoadLe16(data + at + 2);
     if (aceSize < kAceHeadSize || aceSize > end - at) return false;
     const size_t aceEnd = at + aceSize;
     size_t body = at + kAceHeadSize;
@@ -61,7 +58,7 @@ bool AclFits(const uint8_t* data, size_t size, size_t offset) {
       if (aceEnd - body < 4 || !SidFits(data, body + 4, aceEnd)) return false;
     } else if (IsObjectAce(type)) {
       if (aceEnd - body < 8) return false;
-      const uint32_t flags = Get32(data + body + 4);
+      const uint32_t flags = LoadLe32(data + body + 4);
       body += 8;
       if (flags & 1) body += 16;
       if (flags & 2) body += 16;
@@ -93,11 +90,11 @@ bool SameUnitsNoCase(const WideChar* units, size_t count, const char* ascii) {
 
 bool IsWellFormedSecurityDescriptor(const uint8_t* data, size_t size) {
   if (data == nullptr || size < kDescriptorHeadSize) return false;
-  const uint32_t control = Get16(data + 2);
+  const uint32_t control = LoadLe16(data + 2);
   if (data[0] != kDescriptorRevision || (control & kSelfRelative) == 0) return false;
-  if (!OptionalSidFits(data, size, Get32(data + 4))) return false;
-  if (!OptionalSidFits(data, size, Get32(data + 8))) return false;
-  const uint32_t sacl = Get32(data + 12), dacl = Get32(data + 16);
+  if (!OptionalSidFits(data, size, LoadLe32(data + 4))) return false;
+  if (!OptionalSidFits(data, size, LoadLe32(data + 8))) return false;
+  const uint32_t sacl = LoadLe32(data + 12), dacl = LoadLe32(data + 16);
   if ((control & kSaclPresent) != 0 && sacl != 0 && !AclFits(data, size, sacl)) return false;
   if ((control & kDaclPresent) != 0 && dacl != 0 && !AclFits(data, size, dacl)) return false;
   return true;

@@ -5,11 +5,10 @@
 
 #include "platform/CodePage.h"
 #include "platform/DirScanNative.h"
+#include "platform/FileSystem.h"
 #include "platform/StringUtil.h"
 
 namespace {
-
-constexpr uint32_t kDirectoryAttribute = 0x10;
 
 // Stamps, DOS time and the directory flag from what the backend filled in; the wide name is
 // dropped when the narrow one says the same.
@@ -18,7 +17,7 @@ void FinishFound(FoundFile& f) {
   f.created.FromFileTime(f.rawCreated);
   f.accessed.FromFileTime(f.rawAccessed);
   f.dosTime = f.modified.ToDos();
-  f.isDirectory = f.attributes != 0xffffffffu && (f.attributes & kDirectoryAttribute) != 0;
+  f.isDirectory = IsDirectoryAttr(f.attributes);
   if (IsPrintableAscii(f.wideName)) f.wideName[0] = 0;
 }
 

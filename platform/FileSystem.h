@@ -10,8 +10,14 @@
 struct FileStamp;  // platform/TimeStamp.h
 
 constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
+// Windows attribute bits (also what archives store for hosts that keep attributes).
 constexpr uint32_t kAttrReadOnly = 0x01;
+constexpr uint32_t kAttrHidden = 0x02;
+constexpr uint32_t kAttrSystem = 0x04;
+constexpr uint32_t kAttrVolumeLabel = 0x08;
 constexpr uint32_t kAttrDirectory = 0x10;
+constexpr uint32_t kAttrArchive = 0x20;
+constexpr uint32_t kAttrReparsePoint = 0x400;
 
 // Result of CreateOneDirectory.
 enum CreateDirResult : int32_t {
@@ -34,7 +40,8 @@ int32_t CreateDirectoryChain(const char* name, const WideChar* wide, bool skipLa
 void SetDirectoryTimes(const char* name, const FileStamp* modified, const FileStamp* created,
                        const FileStamp* accessed, const WideChar* wide = nullptr);
 bool PathExists(const char* name, const WideChar* wide = nullptr);
-// Windows attribute bits (POSIX: 0x10 folder, 0x01 no write permission, 0x20 otherwise), or
+// Windows attribute bits (POSIX: kAttrDirectory for a folder, kAttrReadOnly without write
+// permission, kAttrArchive otherwise), or
 // kInvalidAttributes when the object does not exist.
 uint32_t GetAttributes(const char* name, const WideChar* wide = nullptr);
 inline bool IsDirectoryAttr(uint32_t attributes) {

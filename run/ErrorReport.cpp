@@ -15,15 +15,6 @@ namespace {
 // An error line is formatted into this many bytes (longer lines are cut).
 constexpr size_t kErrorLineCapacity = 1024;
 
-enum TextId : uint32_t {
-  TextOutOfMemory = 107,
-  TextCannotOpen = 109,
-  TextCannotCreate = 110,
-  TextWriteError = 116,
-  TextReadError = 117,
-  TextCloseError = 118,
-};
-
 }  // namespace
 
 void ResetErrors() { Run().errorState.exitCode = ExitOk; }

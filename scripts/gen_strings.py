@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Turns resources/strings.txt into the two forms the builds use.
+"""Turns resources/strings.txt into the forms the builds use.
 
+  TextIds.inc      enumerators "TextName = id," for the TextId enum (ui/TextIds.h)
   StringTable.inc  entries "{id, "utf-8 bytes"}," for a C++ array (host and portable code)
   strings.rc       a STRINGTABLE of wide strings for windres (the Windows module)
 
 Usage: gen_strings.py STRINGS_TXT OUT_DIR
 """
-import sys
 import os
+import re
+import sys
 
 # Texts are loaded into 256-byte buffers in the ANSI code page of the target (936 here).
 TEXT_CAPACITY = 256
@@ -41,23 +43,34 @@ def unescape(text, path, line_no):
 
 
 def read_table(path):
+    """Returns (ids, entries): every (id, name) in id order, and the (id, text) of those with a
+    built-in text."""
+    ids = []
     entries = []
     seen = set()
+    names = set()
     with open(path, encoding="utf-8") as f:
         for line_no, raw in enumerate(f, 1):
             line = raw.rstrip("\r\n")
             if not line or line.startswith("#"):
                 continue
-            if "\t" not in line:
-                fail(path, line_no, "expected 'id<TAB>text'")
-            ident, text = line.split("\t", 1)
+            fields = line.split("\t", 2)
+            if len(fields) < 2:
+                fail(path, line_no, "expected 'id<TAB>name<TAB>text' or 'id<TAB>name'")
+            ident, name = fields[0], fields[1]
             if not ident.isdigit():
                 fail(path, line_no, "bad id %r" % ident)
             ident = int(ident)
             if ident in seen or not 0 < ident < 65536:
                 fail(path, line_no, "duplicate or out-of-range id %d" % ident)
             seen.add(ident)
-            text = unescape(text, path, line_no)
+            if not re.fullmatch(r"Text[A-Z][A-Za-z0-9]*", name) or name in names:
+                fail(path, line_no, "bad or duplicate name %r (Text + upper camel case)" % name)
+            names.add(name)
+            ids.append((ident, name))
+            if len(fields) == 2:
+                continue  # an id without a built-in text: only a translation supplies one
+            text = unescape(fields[2], path, line_no)
             try:
                 ansi = text.encode(ANSI_CODE_PAGE)
             except UnicodeEncodeError:
@@ -65,8 +78,9 @@ def read_table(path):
             if len(ansi) >= TEXT_CAPACITY:
                 fail(path, line_no, "text longer than %d bytes in %s" % (TEXT_CAPACITY - 1, ANSI_CODE_PAGE))
             entries.append((ident, text))
+    ids.sort()
     entries.sort()
-    return entries
+    return ids, entries
 
 
 def c_literal(text):
@@ -122,8 +136,12 @@ def main():
         sys.stderr.write(__doc__)
         return 2
     source, out_dir = sys.argv[1], sys.argv[2]
-    entries = read_table(source)
+    ids, entries = read_table(source)
     header = "// Generated from resources/strings.txt by scripts/gen_strings.py. Do not edit.\n"
+
+    enum = [header]
+    for ident, name in ids:
+        enum.append("%s = %d,\n" % (name, ident))
 
     inc = [header]
     for ident, text in entries:
@@ -135,6 +153,7 @@ def main():
     rc.append("END\n")
 
     os.makedirs(out_dir, exist_ok=True)
+    write_if_changed(os.path.join(out_dir, "TextIds.inc"), "".join(enum))
     write_if_changed(os.path.join(out_dir, "StringTable.inc"), "".join(inc))
     write_if_changed(os.path.join(out_dir, "strings.rc"), "".join(rc))
     return 0

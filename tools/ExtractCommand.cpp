@@ -12,9 +12,9 @@
 
 namespace {
 
-// The driver treats a file without an archive as the module does (ExitMinor, no line: the
-// module only ever opens itself). On the command line the user gets the reason: 120 with the
-// file's name, and the same exit code. False when the file opens but holds no archive.
+// The driver treats a file without an archive as the module does (ExitMinor, no line: the module
+// only ever opens itself). On the command line the user gets the reason: TextUnknownArchive with
+// the file's name, and the same exit code. False when the file opens but holds no archive.
 bool LooksLikeArchive(const char* path) {
   ArchiveReader probe;
   probe.reportErrors = false;

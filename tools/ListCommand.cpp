@@ -16,11 +16,11 @@ namespace {
 // "DRHSA" with '.' for a bit that is not set.
 void AttributeText(const EntryBlock& e, char out[6]) {
   const uint32_t a = e.attributes;
-  out[0] = e.IsDirectory() || (a & 0x10) ? 'D' : '.';
-  out[1] = a & 0x01 ? 'R' : '.';
-  out[2] = a & 0x02 ? 'H' : '.';
-  out[3] = a & 0x04 ? 'S' : '.';
-  out[4] = a & 0x20 ? 'A' : '.';
+  out[0] = e.IsDirectory() || (a & kAttrDirectory) ? 'D' : '.';
+  out[1] = a & kAttrReadOnly ? 'R' : '.';
+  out[2] = a & kAttrHidden ? 'H' : '.';
+  out[3] = a & kAttrSystem ? 'S' : '.';
+  out[4] = a & kAttrArchive ? 'A' : '.';
   out[5] = 0;
 }
 
@@ -49,8 +49,8 @@ void NameText(const EntryBlock& e, char* out, size_t size) {
 int RunListCommand(const ToolOptions& options, TerminalHooks& hooks) {
   ArchiveReader reader;
   if (!reader.Open(options.archive.c_str())) {
-    // As for extraction: a file that opens but holds no archive is ExitMinor (with 120 logged);
-    // one that cannot be opened is ExitOpenFailed.
+    // As for extraction: a file that opens but holds no archive is ExitMinor (with
+    // TextUnknownArchive logged); one that cannot be opened is ExitOpenFailed.
     RecordExitCode(PathExists(options.archive.c_str()) ? ExitMinor : ExitOpenFailed);
     return FinishRunExitCode();
   }

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "ui/TextIds.h"
 
 enum TextKind : char { TextKindString = 's', TextKindDialog = '$' };
 
@@ -28,8 +29,8 @@ struct MessageTable {
 constexpr size_t kLoadedTextCapacity = 256;
 constexpr size_t kLoadedTextBuffers = 8;
 
-// String `id` of the string table in the ANSI code page (UTF-8 on POSIX), translated through
-// the table in use (kind 's'). An id the table does not hold gives an empty text. The text
+// String `id` (a TextId) of the string table in the ANSI code page (UTF-8 on POSIX), translated
+// through the table in use (kind 's'). An id the table does not hold gives an empty text. The text
 // lives in one of 8 buffers used in turn: it stays valid until 8 more texts are loaded.
 const char* LoadText(uint32_t id);
 

@@ -1,23 +1,12 @@
 #include "unpack/FilterBuiltins.h"
 
+#include "platform/Endian.h"
 #include "unpack/FilterMachine.h"
 
 namespace {
 
-inline uint32_t Load32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-inline void Store32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-
 inline void SetOutputAddress(uint8_t* memory, uint32_t address) {
-  Store32(memory + kFilterGlobalAddress + kFilterGlobalOutputAddress, address);
+  StoreLe32(memory + kFilterGlobalAddress + kFilterGlobalOutputAddress, address);
 }
 
 // Filters that write their result after the input accept blocks below this size.
@@ -36,26 +25,26 @@ void UndoX86(uint8_t* data, uint32_t size, uint32_t fileOffset, bool jumpsToo) {
     uint8_t b = data[p++];
     if (b != 0xE8 && b != second) continue;
     uint32_t offset = p + fileOffset;
-    int32_t address = static_cast<int32_t>(Load32(data + p));
+    int32_t address = static_cast<int32_t>(LoadLe32(data + p));
     if (address < 0) {
       if (static_cast<int32_t>(static_cast<uint32_t>(address) + offset) >= 0)
-        Store32(data + p, static_cast<uint32_t>(address) + 0x1000000u);
+        StoreLe32(data + p, static_cast<uint32_t>(address) + 0x1000000u);
     } else if (address < 0x1000000) {
-      Store32(data + p, static_cast<uint32_t>(address) - offset);
+      StoreLe32(data + p, static_cast<uint32_t>(address) - offset);
     }
     p += 4;
   }
 }
 
 inline uint32_t GetBits(const uint8_t* bundle, uint32_t pos, uint32_t count) {
-  return (Load32(bundle + pos / 8) >> (pos % 8)) & ((1u << count) - 1);
+  return (LoadLe32(bundle + pos / 8) >> (pos % 8)) & ((1u << count) - 1);
 }
 
 inline void SetBits(uint8_t* bundle, uint32_t pos, uint32_t count, uint32_t value) {
   uint8_t* p = bundle + pos / 8;
   uint32_t shift = pos % 8;
   uint32_t mask = ((1u << count) - 1) << shift;
-  Store32(p, (Load32(p) & ~mask) | ((value << shift) & mask));
+  StoreLe32(p, (LoadLe32(p) & ~mask) | ((value << shift) & mask));
 }
 
 void UndoItanium(uint8_t* data, uint32_t size, uint32_t fileOffset) {
@@ -231,7 +220,7 @@ void RunStandardFilter(uint32_t kind, uint8_t* memory, const uint32_t* registers
       // A negative size runs no loop but still sets the output fields (an empty output).
       if (static_cast<int32_t>(size) < static_cast<int32_t>(kSplitFilterLimit)) {
         uint32_t written = static_cast<int32_t>(size) > 0 ? UndoUpcase(memory, size) : 0;
-        Store32(memory + kFilterGlobalAddress + kFilterGlobalBlockLength, written);
+        StoreLe32(memory + kFilterGlobalAddress + kFilterGlobalBlockLength, written);
         SetOutputAddress(memory, size);
       }
       break;

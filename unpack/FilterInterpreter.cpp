@@ -1,20 +1,9 @@
 // The byte code interpreter of the filter machine.
+#include "platform/Endian.h"
 #include "unpack/FilterBuiltins.h"
 #include "unpack/FilterMachine.h"
 
 namespace {
-
-inline uint32_t Load32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-inline void Store32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 // Where an operand lives during one command: a 32-bit cell (a register, or the immediate's own
 // value in the prepared command) or a byte address in memory (always below the memory size;
@@ -43,7 +32,7 @@ class Operands {
 
   static uint32_t Get(Location at, bool byteMode) {
     if (at.cell != nullptr) return byteMode ? (*at.cell & 0xFF) : *at.cell;
-    return byteMode ? *at.bytes : Load32(at.bytes);
+    return byteMode ? *at.bytes : LoadLe32(at.bytes);
   }
 
   static void Set(Location at, bool byteMode, uint32_t v) {
@@ -52,7 +41,7 @@ class Operands {
     } else if (byteMode) {
       *at.bytes = static_cast<uint8_t>(v);
     } else {
-      Store32(at.bytes, v);
+      StoreLe32(at.bytes, v);
     }
   }
 
@@ -171,21 +160,21 @@ bool FilterMachine::Run(FilterCommands& commands) {
       case FilterPush: {
         uint32_t x = Operands::Get(ops.Locate(cmd.operand1), false);
         r[7] -= 4;
-        Store32(ops.Stack(r[7]), x);
+        StoreLe32(ops.Stack(r[7]), x);
         break;
       }
       case FilterPop:
-        Operands::Set(ops.Locate(cmd.operand1), false, Load32(ops.Stack(r[7])));
+        Operands::Set(ops.Locate(cmd.operand1), false, LoadLe32(ops.Stack(r[7])));
         r[7] += 4;
         break;
       case FilterCall:
         target = Operands::Get(ops.Locate(cmd.operand1), false);  // read before the push
         r[7] -= 4;
-        Store32(ops.Stack(r[7]), ip + 1);
+        StoreLe32(ops.Stack(r[7]), ip + 1);
         goto jump;
       case FilterRet:
         if (r[7] >= kFilterStackTop) return true;
-        target = Load32(ops.Stack(r[7]));
+        target = LoadLe32(ops.Stack(r[7]));
         r[7] += 4;
         goto jump;
       case FilterNot: {
@@ -228,21 +217,21 @@ bool FilterMachine::Run(FilterCommands& commands) {
       }
       case FilterPusha: {
         uint32_t sp = r[7];
-        for (uint32_t i = 0; i < 8; ++i) Store32(ops.Stack(sp - 4 * (i + 1)), r[i]);
+        for (uint32_t i = 0; i < 8; ++i) StoreLe32(ops.Stack(sp - 4 * (i + 1)), r[i]);
         r[7] = sp - 32;
         break;
       }
       case FilterPopa: {
         uint32_t sp = r[7];
-        for (uint32_t i = 0; i < 8; ++i) r[7 - i] = Load32(ops.Stack(sp + 4 * i));
+        for (uint32_t i = 0; i < 8; ++i) r[7 - i] = LoadLe32(ops.Stack(sp + 4 * i));
         break;
       }
       case FilterPushf:
         r[7] -= 4;
-        Store32(ops.Stack(r[7]), flags);
+        StoreLe32(ops.Stack(r[7]), flags);
         break;
       case FilterPopf:
-        flags = Load32(ops.Stack(r[7]));
+        flags = LoadLe32(ops.Stack(r[7]));
         r[7] += 4;
         break;
       case FilterMovzx: {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "crypt/Crc32.h"
+#include "platform/Endian.h"
 #include "unpack/BitReader.h"
 #include "unpack/FilterBuiltins.h"
 
@@ -33,18 +34,6 @@ const StandardFilterEntry kStandardFilters[] = {
     {149, 0x1C2C5DC8, StandardRgb},  {216, 0xBC85E701, StandardAudio},
     {40, 0x46B9C560, StandardUpcase},
 };
-
-inline uint32_t Load32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-inline void Store32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 FilterOperand DecodeOperand(BitReader& input, bool byteMode) {
   FilterOperand op;
@@ -101,17 +90,17 @@ void InitFilterGlobals(FilterProgram& program, uint32_t blockLength, uint32_t us
     program.globalData.resize(kFilterFixedGlobalSize);
   uint8_t* g = program.globalData.data();
   std::memset(g, 0, kFilterFixedGlobalSize);
-  for (int i = 0; i < 7; ++i) Store32(g + 4 * i, program.initRegisters[i]);
-  Store32(g + kFilterGlobalBlockLength, blockLength);
-  Store32(g + kFilterGlobalUseCount, useCount);
+  for (int i = 0; i < 7; ++i) StoreLe32(g + 4 * i, program.initRegisters[i]);
+  StoreLe32(g + kFilterGlobalBlockLength, blockLength);
+  StoreLe32(g + kFilterGlobalUseCount, useCount);
 }
 
 void SetFilterWrittenSize(FilterProgram& program, uint64_t writtenSize) {
   program.initRegisters[6] = static_cast<uint32_t>(writtenSize);
   if (program.globalData.size() >= kFilterGlobalWrittenHigh + 4) {
-    Store32(program.globalData.data() + kFilterGlobalWrittenLow,
+    StoreLe32(program.globalData.data() + kFilterGlobalWrittenLow,
             static_cast<uint32_t>(writtenSize));
-    Store32(program.globalData.data() + kFilterGlobalWrittenHigh,
+    StoreLe32(program.globalData.data() + kFilterGlobalWrittenHigh,
             static_cast<uint32_t>(writtenSize >> 32));
   }
 }
@@ -252,8 +241,8 @@ bool FilterMachine::ExecuteFilter(FilterProgram& program) {
   bool completed = Run(commands);
   if (!completed) commands[0] = FilterCommand();  // every later run of the slot returns at once
 
-  uint32_t address = Load32(memory + kFilterGlobalAddress + kFilterGlobalOutputAddress) & kFilterMemoryMask;
-  uint32_t size = Load32(memory + kFilterGlobalAddress + kFilterGlobalBlockLength) & kFilterMemoryMask;
+  uint32_t address = LoadLe32(memory + kFilterGlobalAddress + kFilterGlobalOutputAddress) & kFilterMemoryMask;
+  uint32_t size = LoadLe32(memory + kFilterGlobalAddress + kFilterGlobalBlockLength) & kFilterMemoryMask;
   if (address + size >= kFilterMemorySize) address = size = 0;
   program.outputAddress = address;
   program.outputSize = size;

@@ -3,23 +3,12 @@
 #include <cstring>
 #include <new>
 
+#include "platform/CompilerHints.h"
+#include "platform/Endian.h"
 #include "run/ErrorReport.h"
+#include "unpack/UnpackVersion.h"
 
 namespace {
-
-inline uint64_t LoadBigEndian64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-#if defined(__GNUC__)
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  v = __builtin_bswap64(v);
-#endif
-#else
-  v = 0;
-  for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
-#endif
-  return v;
-}
 
 // Copies a match whose source lies `gap` (at least 16) bytes behind `d`, with room for 64
 // bytes past its end: 16-byte pieces, at least four, up to a multiple of 16 at or past the
@@ -188,7 +177,7 @@ void LzDecoder::ResetDecoder(bool solid) {
 }
 
 void LzDecoder::Unpack(uint32_t version, bool solid) {
-  if (version != 29 && version != 36) return;
+  if (!IsLzVersion(version)) return;
   if (window == nullptr) return;
   ResetDecoder(solid);
   if (!input.RefillInput()) return;
@@ -221,7 +210,7 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
   uint64_t buf = 0;
   uint32_t count = 0;
   auto refill = [&]() {
-    buf |= LoadBigEndian64(in + pos) >> count;
+    buf |= LoadBe64(in + pos) >> count;
     pos += (63 - count) >> 3;
     count |= 56;
   };
@@ -284,7 +273,7 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
   auto lookup = [&](const uint32_t* entries, uint64_t from, uint32_t shift,
                     const HuffmanTable& table, LzLookupAlphabet alphabet) -> uint32_t {
     uint32_t e = entries[from >> shift];
-    if (__builtin_expect(KindOf(e) == KindBits(KindSlow), 0))
+    if (KIV_UNLIKELY(KindOf(e) == KindBits(KindSlow)))
       e = SlowLookupEntry(table, alphabet, static_cast<uint32_t>(buf >> 48));
     return e;
   };
@@ -314,7 +303,7 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
       if (!more) continue;
     }
     // Here e is not a literal entry and the container holds at least 32 bits.
-    if (__builtin_expect(KindOf(e) == KindBits(KindSlow), 0)) {
+    if (KIV_UNLIKELY(KindOf(e) == KindBits(KindSlow))) {
       e = SlowLookupEntry(mainTable, LzAlphabetMain, static_cast<uint32_t>(buf >> 48));
       if (KindOf(e) == KindBits(KindLiteral)) {
         consume(e);
@@ -401,10 +390,10 @@ LzDecoder::ItemResult LzDecoder::DecodeLzItems() {
       if (lastLen != 0) dp = CopyMatch(win, dp, lastLen, lastDist);
       continue;
     } else {
-      // 256 and 257 leave the fast loop: they read through the shared input.
+      // End of block and filter records leave the fast loop: they read through the shared input.
       consume(e);
       save();
-      if (Value(e) == 256) return EndOfBlock();
+      if (Value(e) == kSymbolEndOfBlock) return EndOfBlock();
       return ReadFilterRecordFromBits() ? ItemContinue : ItemStop;
     }
     lastDist = distance;

@@ -21,7 +21,7 @@
 
 class LzDecoder {
  public:
-  static constexpr uint32_t kWindowSize = 0x400000;
+  static constexpr uint32_t kWindowSize = kLzWindowSize;
   static constexpr uint32_t kWindowMask = kWindowSize - 1;
   // The window is written out when fewer free bytes than this are left before flushedPos:
   // enough for the longest match (PPM matches reach 287 bytes).

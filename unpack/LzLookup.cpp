@@ -16,15 +16,16 @@ struct Templates {
 
 constexpr Templates MakeTemplates() {
   Templates t{};
-  for (uint32_t s = 0; s < 256; ++s) t.main[s] = Make(KindLiteral, s, 0);
-  t.main[256] = Make(KindControl, 256, 0);
-  t.main[257] = Make(KindControl, 257, 0);
-  t.main[258] = Make(KindLastMatch, 0, 0);
-  for (uint32_t r = 0; r < 4; ++r) t.main[259 + r] = Make(KindRepeat, r, 0);
-  for (uint32_t i = 0; i < 8; ++i)
-    t.main[263 + i] = Make(KindShortMatch, ShortDistanceBase[i] + 1u, ShortDistanceExtraBits[i]);
-  for (uint32_t i = 0; i < 28; ++i)
-    t.main[271 + i] = Make(KindLongMatch, LengthBase[i] + 3u, LengthExtraBits[i]);
+  for (uint32_t s = 0; s < kLiteralSymbols; ++s) t.main[s] = Make(KindLiteral, s, 0);
+  t.main[kSymbolEndOfBlock] = Make(KindControl, kSymbolEndOfBlock, 0);
+  t.main[kSymbolFilter] = Make(KindControl, kSymbolFilter, 0);
+  t.main[kSymbolLastMatch] = Make(KindLastMatch, 0, 0);
+  for (uint32_t r = 0; r < kRepeatSymbols; ++r) t.main[kSymbolRepeat + r] = Make(KindRepeat, r, 0);
+  for (uint32_t i = 0; i < kShortMatchSymbols; ++i)
+    t.main[kSymbolShortMatch + i] =
+        Make(KindShortMatch, ShortDistanceBase[i] + 1u, ShortDistanceExtraBits[i]);
+  for (uint32_t i = 0; i < kLengthSlotCount; ++i)
+    t.main[kSymbolLongMatch + i] = Make(KindLongMatch, LengthBase[i] + 3u, LengthExtraBits[i]);
   for (uint32_t d = 0; d < kDistanceSymbols; ++d) {
     uint32_t b = kDistanceSlots.extraBits[d];
     // Slots from 10 on have at least 4 extra bits; the low 4 come from their own table.

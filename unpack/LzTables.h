@@ -2,6 +2,9 @@
 #pragma once
 #include <cstdint>
 
+// The window of the stream: the farthest a match reaches back is one byte less.
+constexpr uint32_t kLzWindowSize = 0x400000;
+
 constexpr uint32_t kMainSymbols = 299;
 constexpr uint32_t kDistanceSymbols = 60;
 constexpr uint32_t kLowDistanceSymbols = 17;
@@ -9,6 +12,22 @@ constexpr uint32_t kRepeatLengthSymbols = 28;
 constexpr uint32_t kBitLengthSymbols = 20;
 constexpr uint32_t kTableLengths =
     kMainSymbols + kDistanceSymbols + kLowDistanceSymbols + kRepeatLengthSymbols;  // 404
+
+// The main alphabet: literals 0-255, then these.
+constexpr uint32_t kLiteralSymbols = 256;
+constexpr uint32_t kSymbolEndOfBlock = 256;   // new tables, the end of the entry, or PPM next
+constexpr uint32_t kSymbolFilter = 257;       // a filter record follows
+constexpr uint32_t kSymbolLastMatch = 258;    // the last length and distance again
+constexpr uint32_t kSymbolRepeat = 259;       // 259-262: one of the four last distances
+constexpr uint32_t kRepeatSymbols = 4;
+constexpr uint32_t kSymbolShortMatch = 263;   // 263-270: length 2 at a short distance
+constexpr uint32_t kShortMatchSymbols = 8;
+constexpr uint32_t kSymbolLongMatch = 271;    // 271-298: a length slot, then a distance
+constexpr uint32_t kLengthSlotCount = 28;
+static_assert(kSymbolRepeat + kRepeatSymbols == kSymbolShortMatch &&
+                  kSymbolShortMatch + kShortMatchSymbols == kSymbolLongMatch &&
+                  kSymbolLongMatch + kLengthSlotCount == kMainSymbols,
+              "main alphabet");
 
 constexpr uint8_t LengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,   8,   10,  12,  14,  16,  20,
                                     24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};

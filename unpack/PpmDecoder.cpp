@@ -1,15 +1,10 @@
 #include "unpack/PpmDecoder.h"
 
+#include "platform/CompilerHints.h"
 #include "run/ErrorReport.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-
-#if defined(__GNUC__)
-#define PPM_ALWAYS_INLINE inline __attribute__((always_inline))
-#else
-#define PPM_ALWAYS_INLINE inline
 #endif
 
 bool PpmDecoder::StartBlock(PpmInput& in, int32_t& ppmEscape) {
@@ -40,7 +35,7 @@ void PpmDecoder::ReleaseMemory() { model.Release(); }
 // other case leaves through an out-of-line continuation, so this path stays short. It works on
 // `c`, the caller's local copy of the range decoder (held in registers: the model's byte
 // stores could alias the member), and hands it over to the member around those calls.
-PPM_ALWAYS_INLINE int32_t PpmDecoder::DecodeSymbol(Coder& c) {
+KIV_ALWAYS_INLINE int32_t PpmDecoder::DecodeSymbol(Coder& c) {
   PpmModel& m = model;
   uint32_t context = m.minContext;
   if (!m.IsContext(context)) return -1;
@@ -48,7 +43,7 @@ PPM_ALWAYS_INLINE int32_t PpmDecoder::DecodeSymbol(Coder& c) {
   if (numStats == 1) {
     // The likely next context is the state's successor: start loading it while this symbol
     // is decoded.
-    __builtin_prefetch(m.heap + m.Successor(PpmModel::OneState(context)));
+    KIV_PREFETCH(m.heap + m.Successor(PpmModel::OneState(context)));
     if (!m.IsContext(m.Suffix(context))) return -1;
     uint16_t* entry = m.BinaryEntry(context);
     uint32_t p = *entry;  // below kBinScale, so p * width fits the range
@@ -63,7 +58,7 @@ PPM_ALWAYS_INLINE int32_t PpmDecoder::DecodeSymbol(Coder& c) {
   } else {
     uint32_t s = m.Stats(context);
     if (!m.IsStateArray(s, numStats)) return -1;
-    __builtin_prefetch(m.heap + m.Successor(s));  // the first state is the likely one
+    KIV_PREFETCH(m.heap + m.Successor(s));  // the first state is the likely one
     uint32_t total = m.SummFreq(context);
     uint32_t width = c.SplitRange(total);
     if (width == 0) return -1;
@@ -84,7 +79,7 @@ PPM_ALWAYS_INLINE int32_t PpmDecoder::DecodeSymbol(Coder& c) {
   if (m.orderFall != 0 || successor <= m.Pool().TextPos())
     return WithMemberCoder(c, [&] { return FinishWithUpdate(); });
   // The next context is this successor: start loading it.
-  __builtin_prefetch(m.heap + successor);
+  KIV_PREFETCH(m.heap + successor);
   m.minContext = m.maxContext = successor;
   const int32_t symbol = m.Symbol(found);
   if (!c.IsNormal()) {
@@ -133,7 +128,7 @@ int32_t PpmDecoder::DecodeLaterState(uint32_t count, uint32_t high) {
   if (!m.foundState) return -1;
   uint32_t context = m.minContext;
   // Both an escape and the model update after a later state read the suffix next.
-  __builtin_prefetch(m.heap + m.Suffix(context));
+  KIV_PREFETCH(m.heap + m.Suffix(context));
   uint32_t numStats = m.NumStats(context);
   uint32_t total = m.SummFreq(context);
   const uint8_t* first = m.heap + m.Stats(context);
@@ -202,7 +197,7 @@ bool PpmDecoder::DecodeInMaskedContext() {
   if (!m.IsStateArray(s, numStats)) return false;
   if (numStats != 256 && !m.IsContext(m.Suffix(context))) return false;
   // The escape estimate reads the suffix: start loading it, and sum meanwhile.
-  __builtin_prefetch(m.heap + m.Suffix(context));
+  KIV_PREFETCH(m.heap + m.Suffix(context));
   uint32_t diff = numStats - m.numMasked;
 
   // One pass over the whole array with a fixed trip count: the sum of the unmasked
@@ -238,7 +233,7 @@ bool PpmDecoder::DecodeInMaskedContext() {
   PpmSeeContext* see = m.EscapeEstimate(context, numStats, diff, escFreq);
   // Whether this context codes the symbol or escapes, the suffix's states come next (the
   // model update searches them): start loading them too.
-  if (numStats != 256) __builtin_prefetch(m.heap + m.Stats(m.Suffix(context)));
+  if (numStats != 256) KIV_PREFETCH(m.heap + m.Stats(m.Suffix(context)));
   if (diff > 256) return false;
   if (n != diff) {
     sum = n = 0;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/CompilerHints.h"
+
 class PpmMemoryPool {
  public:
   static constexpr uint32_t kUnitSize = 12;
@@ -93,7 +95,7 @@ class PpmMemoryPool {
     uint32_t next = Load32(block + 4);
     freeList[sizeClass] = next;
     // The next removal from this list reads that block's link: start loading it.
-    __builtin_prefetch(heap + next);
+    KIV_PREFETCH(heap + next);
     return block;
   }
   void SplitBlock(uint32_t block, int oldClass, int newClass);

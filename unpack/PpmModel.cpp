@@ -352,5 +352,5 @@ void PpmModel::UpdateModel() {
     SetNumStats(c, ns1 + 1);
   }
   maxContext = minContext = fsSuccessor;
-  __builtin_prefetch(heap + fsSuccessor);
+  KIV_PREFETCH(heap + fsSuccessor);
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/CompilerHints.h"
 #include "unpack/PpmMemoryPool.h"
 
 // Secondary escape estimation: an adaptive mean of escape frequencies.
@@ -143,7 +144,7 @@ class PpmModel {
   }
   // No state of the current context matched: mask them all.
   void EscapeFirstContext(uint32_t c, uint32_t numStats) {
-    __builtin_prefetch(heap + Suffix(c));  // the next context to try
+    KIV_PREFETCH(heap + Suffix(c));  // the next context to try
     hiBitsFlag = kPpmTables.hiBitFlag[Symbol(foundState)];
     uint32_t s = Stats(c);
     for (uint32_t i = 0; i < numStats; ++i, s += kStateSize) Mask(s);
@@ -172,7 +173,7 @@ class PpmModel {
     ++runLength;
   }
   void BinaryMiss(uint32_t c, uint16_t* entry) {
-    __builtin_prefetch(heap + Suffix(c));  // the next context to try
+    KIV_PREFETCH(heap + Suffix(c));  // the next context to try
     uint32_t p = *entry;
     p = uint16_t(p - ((p + 32) >> 7));
     *entry = uint16_t(p);
@@ -235,7 +236,7 @@ class PpmModel {
   void FinishSymbol() {
     uint32_t successor = Successor(foundState);
     // The next context is most often this successor: start loading it.
-    __builtin_prefetch(heap + successor);
+    KIV_PREFETCH(heap + successor);
     if (orderFall == 0 && successor > pool.TextPos()) {
       minContext = maxContext = successor;
     } else {

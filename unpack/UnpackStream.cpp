@@ -7,6 +7,7 @@
 #include "platform/FileView.h"
 #include "platform/Memory.h"
 #include "unpack/PackedSource.h"
+#include "unpack/UnpackVersion.h"
 #include "run/RunHooks.h"
 
 namespace {
@@ -139,8 +140,8 @@ void UnpackStream::SetDecryption(uint32_t version, const char* passwordText, con
                                  bool version36OrAbove) {
   const bool havePassword = passwordText != nullptr && passwordText[0] != 0;
   decryptVersion = havePassword ? version : 0;
-  // Versions below 29 have no cipher here: no key is derived for them.
-  KeyCipher(passwordText, salt, version36OrAbove, version < 29);
+  // Versions below VersionLz have no cipher here: no key is derived for them.
+  KeyCipher(passwordText, salt, version36OrAbove, version < VersionLz);
 }
 
 void UnpackStream::SetMemoryOutput(uint8_t* buffer, uint32_t capacity) {

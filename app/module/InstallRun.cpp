@@ -14,16 +14,8 @@
 
 namespace {
 
-enum TextId : uint32_t {
-  TextErrorCaption = 126,
-  TextSomeError = 127,
-  TextFolderUnusable = 130,
-  TextNotCreated = 131,
-  TextDamaged = 132,
-};
-
 // The summary of a run that logged errors, chosen by the exit code.
-uint32_t SummaryTextId(int32_t exitCode) {
+TextId SummaryTextId(int32_t exitCode) {
   if (exitCode == ExitCreateFailed) return TextNotCreated;
   if (exitCode == ExitDamaged) return TextDamaged;
   return TextSomeError;

@@ -10,7 +10,7 @@ struct SfxState;
 // the process through EndRun.
 void RunWithoutDialog(SfxState& state);
 
-// Creates the destination with its missing parents and makes it the process's current
-// folder. On failure: a message box (the folder in double quotes, string 130, caption 126),
-// ExitMinor recorded, one error counted, and false.
+// Creates the destination with its missing parents and makes it the process's current folder. On
+// failure: a message box (the folder in double quotes, TextFolderUnusable, caption
+// TextErrorCaption), ExitMinor recorded, one error counted, and false.
 bool EnterDestination(SfxState& state, const char* folder);

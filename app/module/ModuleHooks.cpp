@@ -10,11 +10,6 @@
 
 namespace {
 
-enum TextId : uint32_t {
-  TextWriteError = 116,
-  TextErrorCaption = 126,
-};
-
 // The retry question is formatted into this many bytes.
 constexpr size_t kRetryTextCapacity = 1280;
 // A debug line: prefix, text (cut), line break.

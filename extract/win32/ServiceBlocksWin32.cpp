@@ -10,6 +10,7 @@
 #include "archive/ArchiveReader.h"
 #include "extract/ServiceBlocks.h"
 #include "platform/DirScan.h"
+#include "platform/Endian.h"
 #include "run/DiskFile.h"
 #include "platform/FileSystem.h"
 #include "run/GrowArray.h"
@@ -90,7 +91,7 @@ void WriteAlternateStream(ArchiveReader& reader, const char* targetName,
     return;
   }
   for (size_t i = 0; i < streamUnits; ++i) {
-    streamName[i] = static_cast<WideChar>(raw[2 * i] | (raw[2 * i + 1] << 8));
+    streamName[i] = LoadLe16(raw.data() + 2 * i);
   }
   streamName[streamUnits] = 0;
   // A name from the archive must name a stream of this file, never the file's own data, a

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kAttrArchive = 0x20;
-constexpr uint32_t kAttrReparsePoint = 0x400;
 // UTF-8 of a wide name can take three bytes per unit.
 constexpr size_t kHostPathCapacity = kPathCapacity * 3;
 

@@ -26,8 +26,6 @@ struct HostPath {
   }
 };
 
-constexpr uint32_t kAttrArchive = 0x20;
-
 }  // namespace
 
 bool UseWideName(const WideChar* wide) { return wide != nullptr && wide[0] != 0; }

@@ -21,10 +21,6 @@ namespace {
 constexpr size_t kReadPiece = 1u << 20;
 // A comment is an installer's script: anything larger is a mistake.
 constexpr uint64_t kLargestComment = 16u << 20;
-// Keys are derived only for entries of unpack version 29 and above: encrypted stored
-// entries say 29 too.
-constexpr uint8_t kFirstKeyedVersion = 29;
-constexpr uint8_t kKeepHashInputVersion = 36;
 
 void Fail(const std::string& text, int32_t code) {
   LogError(("kiv: " + text).c_str());
@@ -166,7 +162,7 @@ bool Builder::AddDirectory(const SourceItem& item) {
 
 bool Builder::AddFile(const SourceItem& item) {
   // Empty files are stored: there is nothing to pack, and no state to carry on.
-  const bool useStored = item.size == 0 || encoder.Method() == 0x30;
+  const bool useStored = item.size == 0 || encoder.Method() == MethodStored;
   const bool solid = solidArchive && !useStored && anyEncoded;
   const uint64_t entryStart = out.Tell();
   const uint64_t progressBefore = done;
@@ -205,7 +201,9 @@ bool Builder::WriteFileEntry(const SourceItem& item, bool stored, bool solid,
   const bool encrypting = !settings.password.empty();
   if (encrypting) {
     e.encrypted = e.salted = true;
-    if (e.unpackVersion < kFirstKeyedVersion) e.unpackVersion = kFirstKeyedVersion;
+    // Keys are derived only for entries of VersionLz and above: encrypted stored entries say
+    // VersionLz too.
+    if (e.unpackVersion < VersionLz) e.unpackVersion = VersionLz;
     if (!FillRandom(e.salt, sizeof e.salt)) {
       Fail("no random salt could be had for " + item.hostName, ExitFatal);
       return false;
@@ -223,7 +221,7 @@ bool Builder::WriteFileEntry(const SourceItem& item, bool stored, bool solid,
   std::unique_ptr<EncryptingSink> cipherSink;
   if (encrypting) {
     cipher.reset(new PackCipher(settings.password.c_str(), e.salt,
-                                e.unpackVersion >= kKeepHashInputVersion));
+                                e.unpackVersion >= VersionLzKeepHash));
     cipherSink.reset(new EncryptingSink(*cipher, fileSink));
   }
   PackedSink& sink = encrypting ? static_cast<PackedSink&>(*cipherSink) : fileSink;

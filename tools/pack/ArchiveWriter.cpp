@@ -1,11 +1,13 @@
 #include "tools/pack/ArchiveWriter.h"
 
 #include <cstring>
+#include "archive/BlockFormat.h"
 #include "crypt/Aes128.h"
 #include "crypt/Crc32.h"
 #include "crypt/KeyDerivation.h"
 #include "platform/CodePage.h"
 #include "platform/Dbcs.h"
+#include "platform/Endian.h"
 #include "platform/ImagePattern.h"
 #include "tools/pack/RandomSource.h"
 
@@ -13,22 +15,8 @@ namespace {
 
 using ByteVector = std::vector<uint8_t>;
 
-constexpr uint8_t kMainType = 0x73;
-constexpr uint8_t kEntryType = 0x74;
-constexpr uint8_t kServiceType = 0x7A;
-constexpr uint8_t kEndType = 0x7B;
-constexpr uint16_t kSolidArchive = 0x0008;
-constexpr uint16_t kEncryptedHeaders = 0x0080;
-constexpr uint16_t kEncrypted = 0x0004;
-constexpr uint16_t kSalted = 0x0400;
 // Headers of archives without an encryption version use the older SHA-1 variant.
 constexpr bool kHeaderKeepHashInput = false;
-constexpr uint16_t kSolidEntry = 0x0010;
-constexpr uint16_t kDirectoryBits = 0x00E0;
-constexpr uint16_t kWideSizes = 0x0100;
-constexpr uint16_t kUnicodeName = 0x0200;
-constexpr uint16_t kExtendedTimes = 0x1000;
-constexpr size_t kLargestHeader = 0xFFFF;
 // Longest name kept by readers (narrow bytes and wide units, before the terminator).
 constexpr size_t kLongestName = kPathCapacity - 1;
 // A copy run of the compact name form covers 2 to 129 units.
@@ -55,18 +43,15 @@ ByteVector StartHeader(uint8_t type, uint16_t flags) {
 }
 
 bool Seal(ByteVector& header) {
-  if (header.size() > kLargestHeader) return false;
-  header[5] = static_cast<uint8_t>(header.size());
-  header[6] = static_cast<uint8_t>(header.size() >> 8);
+  if (header.size() > kLargestHeadSize) return false;
+  StoreLe16(&header[5], static_cast<uint32_t>(header.size()));
   const uint32_t crc = ~UpdateCrc(0xFFFFFFFFu, header.data() + 2, header.size() - 2);
-  header[0] = static_cast<uint8_t>(crc);
-  header[1] = static_cast<uint8_t>(crc >> 8);
+  StoreLe16(&header[0], crc);
   return true;
 }
 
 void SetFlags(ByteVector& header, uint16_t flags) {
-  header[3] = static_cast<uint8_t>(flags);
-  header[4] = static_cast<uint8_t>(flags >> 8);
+  StoreLe16(&header[3], flags);
 }
 
 // The fixed fields shared by entry and service headers, up to and including the attributes.
@@ -98,7 +83,7 @@ uint32_t FractionBytes(uint32_t fraction) {
 
 // Extended times: flags, then per stamp (modification, creation, access) its DOS time (not for
 // the modification stamp), and its sub-second bytes. Empty when nothing needs them.
-ByteVector ExtendedTimes(const ArchiveEntry& entry) {
+ByteVector ExtendedTimesBytes(const ArchiveEntry& entry) {
   const FileStamp* stamps[3] = {&entry.modified, &entry.created, &entry.accessed};
   uint32_t flags = 0;
   ByteVector payload;
@@ -223,19 +208,19 @@ std::vector<uint8_t> ArchiveWriter::EntryHeaderBytes(const ArchiveEntry& entry) 
                                               wide, wideLength);
     name.push_back(0);
     name.insert(name.end(), encoded.begin(), encoded.end());
-    flags |= kUnicodeName;
+    flags |= UnicodeName;
   }
-  if (entry.directory) flags |= kDirectoryBits;
-  if (entry.solid) flags |= kSolidEntry;
-  if (entry.encrypted) flags |= kEncrypted;
-  if (entry.encrypted && entry.salted) flags |= kSalted;
+  if (entry.directory) flags |= DirectoryBits;
+  if (entry.solid) flags |= SolidEntry;
+  if (entry.encrypted) flags |= Encrypted;
+  if (entry.encrypted && entry.salted) flags |= Salted;
   const bool wideSizes = entry.wideSizes || entry.packedSize > 0xFFFFFFFFull ||
                          entry.unpackedSize >= 0xFFFFFFFFull;
-  if (wideSizes) flags |= kWideSizes;
-  const ByteVector times = entry.extendedTimes ? ExtendedTimes(entry) : ByteVector();
-  if (!times.empty()) flags |= kExtendedTimes;
+  if (wideSizes) flags |= WideSizes;
+  const ByteVector times = entry.extendedTimes ? ExtendedTimesBytes(entry) : ByteVector();
+  if (!times.empty()) flags |= ExtendedTimes;
 
-  ByteVector header = StartHeader(kEntryType, flags);
+  ByteVector header = StartHeader(BlockEntry, flags);
   const uint32_t dosTime = entry.modified.IsSet() ? entry.modified.ToDos() : 0;
   PutFixedFields(header, entry.packedSize, entry.unpackedSize, entry.hostSystem, entry.dataCrc,
                  dosTime, entry.unpackVersion, entry.method, name.size(), entry.attributes);
@@ -244,7 +229,7 @@ std::vector<uint8_t> ArchiveWriter::EntryHeaderBytes(const ArchiveEntry& entry) 
     Put32(header, static_cast<uint32_t>(entry.unpackedSize >> 32));
   }
   header.insert(header.end(), name.begin(), name.end());
-  if ((flags & kSalted) != 0) header.insert(header.end(), entry.salt, entry.salt + sizeof entry.salt);
+  if ((flags & Salted) != 0) header.insert(header.end(), entry.salt, entry.salt + sizeof entry.salt);
   header.insert(header.end(), times.begin(), times.end());
   SetFlags(header, flags);
   if (!Seal(header)) return none;
@@ -263,7 +248,7 @@ bool ArchiveWriter::Begin(bool solid) {
   RevealPattern(kArchiveMarker, marker);
   out.Write(marker, sizeof marker);
   ByteVector main = StartHeader(
-      kMainType, static_cast<uint16_t>((solid ? kSolidArchive : 0) | (headersEncrypted ? kEncryptedHeaders : 0)));
+      BlockMain, static_cast<uint16_t>((solid ? SolidArchive : 0) | (headersEncrypted ? EncryptedHeaders : 0)));
   Put16(main, 0);  // reservedHigh
   Put32(main, 0);  // reservedLow
   Seal(main);
@@ -275,9 +260,9 @@ bool ArchiveWriter::Begin(bool solid) {
 bool ArchiveWriter::WriteComment(const void* text, size_t size, bool wide) {
   if (stage != StageMain || size >= 0xFFFFFFFFull) return false;
   static const char kName[] = "CMT";
-  ByteVector header = StartHeader(kServiceType, 0);
-  PutFixedFields(header, size, size, HostWindows, Crc32(text, size), 0, 20, 0x30,
-                 sizeof kName - 1, wide ? 1 : 0);
+  ByteVector header = StartHeader(BlockService, 0);
+  PutFixedFields(header, size, size, HostWindows, Crc32(text, size), 0, VersionStored,
+                 MethodStored, sizeof kName - 1, wide ? 1 : 0);
   header.insert(header.end(), kName, kName + sizeof kName - 1);
   Seal(header);
   const ByteVector onDisk = HeaderOnDisk(header);
@@ -302,9 +287,9 @@ bool ArchiveWriter::RewriteEntryHeader(uint64_t position, const ArchiveEntry& en
   if (header.empty()) return false;
   const uint64_t here = out.Tell();
   // The old header's length is in its headSize field.
-  uint8_t head[7];
-  const bool sameLength = ReadCommonHead(position, head) && head[2] == kEntryType &&
-                          static_cast<size_t>(head[5] | (head[6] << 8)) == header.size();
+  uint8_t head[kCommonHeadSize];
+  const bool sameLength = ReadCommonHead(position, head) && head[2] == BlockEntry &&
+                          LoadLe16(head + 5) == header.size();
   if (sameLength) {
     const ByteVector onDisk = HeaderOnDisk(header);
     out.Seek(static_cast<int64_t>(position), SeekBegin);
@@ -314,15 +299,15 @@ bool ArchiveWriter::RewriteEntryHeader(uint64_t position, const ArchiveEntry& en
   return sameLength;
 }
 
-bool ArchiveWriter::ReadCommonHead(uint64_t position, uint8_t head[7]) {
+bool ArchiveWriter::ReadCommonHead(uint64_t position, uint8_t head[kCommonHeadSize]) {
   out.Seek(static_cast<int64_t>(position), SeekBegin);
-  if (!headersEncrypted) return out.Read(head, 7) == 7;
-  uint8_t unit[8 + 16];
+  if (!headersEncrypted) return out.Read(head, kCommonHeadSize) == kCommonHeadSize;
+  uint8_t unit[kSaltSize + 16];
   if (out.Read(unit, sizeof unit) != static_cast<int64_t>(sizeof unit)) return false;
   Aes128 aes;
   AesInitDecrypt(aes, headerKey, headerIv);
-  AesDecryptCbc(aes, unit + 8, 16);
-  std::memcpy(head, unit + 8, 7);
+  AesDecryptCbc(aes, unit + kSaltSize, 16);
+  std::memcpy(head, unit + kSaltSize, kCommonHeadSize);
   SecureWipe(&aes, sizeof aes);
   return std::memcmp(unit, headerSalt, sizeof headerSalt) == 0;
 }
@@ -369,7 +354,7 @@ bool ArchiveWriter::WriteEntry(const ArchiveEntry& entry, const void* packed) {
 
 bool ArchiveWriter::End() {
   if (stage != StageMain && stage != StageEntries) return false;
-  ByteVector end = StartHeader(kEndType, 0);
+  ByteVector end = StartHeader(BlockEnd, 0);
   Seal(end);
   const ByteVector onDisk = HeaderOnDisk(end);
   out.Write(onDisk.data(), onDisk.size());

@@ -21,16 +21,15 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+#include "archive/BlockFormat.h"
 #include "crypt/SecureWipe.h"
+#include "platform/FileSystem.h"
 #include "run/DiskFile.h"
 #include "platform/TimeStamp.h"
 #include "platform/Types.h"
 
-// The module image must leave the marker within the first 524,279 bytes of the file.
-constexpr size_t kLargestModule = 524272;
-
-// Host systems of the format.
-enum HostSystem : uint8_t { HostDos = 0, HostOs2 = 1, HostWindows = 2, HostUnix = 3 };
+// The module image must leave the marker where readers find it.
+constexpr size_t kLargestModule = kLastMarkerOffset;
 
 struct ArchiveEntry {
   const char* name = nullptr;             // ANSI code page; "/" or "\" separators
@@ -39,10 +38,10 @@ struct ArchiveEntry {
   uint64_t unpackedSize = 0;
   uint64_t packedSize = 0;
   uint32_t dataCrc = 0;                   // standard CRC-32 of the unpacked data
-  uint32_t attributes = 0x20;             // Windows attributes (0x10 for a directory)
+  uint32_t attributes = kAttrArchive;     // Windows attributes (kAttrDirectory for a directory)
   uint8_t hostSystem = HostWindows;
-  uint8_t method = 0x30;                  // 0x30 stored, 0x31..0x35 packed
-  uint8_t unpackVersion = 20;             // 20 for stored data, 29 for LZ/PPM
+  uint8_t method = MethodStored;          // MethodStored, or packed up to MethodBest
+  uint8_t unpackVersion = VersionStored;  // VersionStored for stored data, VersionLz for LZ/PPM
   bool solid = false;                     // decoding continues from the previous entry
   FileStamp modified;                     // unset: the DOS time 0
   FileStamp created;                      // optional
@@ -58,7 +57,7 @@ struct ArchiveEntry {
   // itself: the caller hands it enciphered bytes (tools/pack/EntryCipher.h).
   bool encrypted = false;
   bool salted = false;
-  uint8_t salt[8] = {};
+  uint8_t salt[kSaltSize] = {};
 };
 
 class ArchiveWriter {
@@ -106,12 +105,12 @@ class ArchiveWriter {
   std::vector<uint8_t> HeaderOnDisk(const std::vector<uint8_t>& header) const;
   // The plain form of the header at `position` (its first 16 bytes are enough for the
   // common head).
-  bool ReadCommonHead(uint64_t position, uint8_t head[7]);
+  bool ReadCommonHead(uint64_t position, uint8_t head[kCommonHeadSize]);
 
   DiskFile& out;
   Stage stage = StageModule;
   bool headersEncrypted = false;
-  uint8_t headerSalt[8] = {};
+  uint8_t headerSalt[kSaltSize] = {};
   uint8_t headerKey[16] = {};
   uint8_t headerIv[16] = {};
   SecretRegion keyRegion{headerKey, sizeof headerKey};

@@ -36,7 +36,7 @@ bool LooksLikeText(const uint8_t* data, size_t size) {
 AutoEntryEncoder::AutoEntryEncoder(const LzEncodeOptions& lzOptions,
                                    const PpmEncodeOptions& ppmOptions)
     : lz(lzOptions),
-      ppm(ppmOptions, static_cast<uint8_t>(0x30 + lzOptions.level)),
+      ppm(ppmOptions, static_cast<uint8_t>(MethodStored + lzOptions.level)),
       ppmOptions(ppmOptions),
       trialLz([&] {
         LzEncodeOptions o = lzOptions;

@@ -20,8 +20,10 @@
 class AutoEntryEncoder : public EntryEncoder {
  public:
   AutoEntryEncoder(const LzEncodeOptions& lzOptions, const PpmEncodeOptions& ppmOptions);
-  uint8_t Method() const override { return static_cast<uint8_t>(0x30 + lz.Options().level); }
-  uint8_t UnpackVersion() const override { return 29; }
+  uint8_t Method() const override {
+    return static_cast<uint8_t>(MethodStored + lz.Options().level);
+  }
+  uint8_t UnpackVersion() const override { return VersionLz; }
   bool CanContinue() const override { return true; }
   bool BeginEntry(uint64_t size, bool solid, PackedSink& sink) override;
   void Encode(const uint8_t* data, size_t size, PackedSink& sink) override;

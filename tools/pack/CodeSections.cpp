@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "platform/Endian.h"
 
-uint32_t Get16(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
-uint32_t Get32(const uint8_t* p) { return Get16(p) | (Get16(p + 2) << 16); }
-uint64_t Get64(const uint8_t* p) { return Get32(p) | (uint64_t(Get32(p + 4)) << 32); }
+namespace {
 
 // PE: the section table after the optional header; a section is code when it says it holds
 // code or may be executed.
@@ -18,19 +16,19 @@ constexpr size_t kSectionHeaderSize = 40;
 
 void PeRanges(const uint8_t* h, size_t size, std::vector<FileRange>& out) {
   if (size < 0x40) return;
-  const uint32_t pe = Get32(h + 0x3C);
-  if (pe > size || size - pe < 24 || Get32(h + pe) != 0x00004550) return;  // "PE\0\0"
-  const uint32_t machine = Get16(h + pe + 4);
+  const uint32_t pe = LoadLe32(h + 0x3C);
+  if (pe > size || size - pe < 24 || LoadLe32(h + pe) != 0x00004550) return;  // "PE\0\0"
+  const uint32_t machine = LoadLe16(h + pe + 4);
   if (machine != kMachineI386 && machine != kMachineAmd64) return;
-  const uint32_t sections = Get16(h + pe + 6);
-  const size_t table = size_t(pe) + 24 + Get16(h + pe + 20);
+  const uint32_t sections = LoadLe16(h + pe + 6);
+  const size_t table = size_t(pe) + 24 + LoadLe16(h + pe + 20);
   for (uint32_t i = 0; i < sections; ++i) {
     const size_t at = table + i * kSectionHeaderSize;
     if (at + kSectionHeaderSize > size) break;
     const uint8_t* s = h + at;
-    const uint32_t rawSize = Get32(s + 16);
-    const uint32_t rawStart = Get32(s + 20);
-    const uint32_t traits = Get32(s + 36);
+    const uint32_t rawSize = LoadLe32(s + 16);
+    const uint32_t rawStart = LoadLe32(s + 20);
+    const uint32_t traits = LoadLe32(s + 36);
     if ((traits & (kSectionCode | kSectionExecute)) != 0 && rawSize != 0)
       out.push_back({rawStart, uint64_t(rawStart) + rawSize});
   }
@@ -47,21 +45,21 @@ void ElfRanges(const uint8_t* h, size_t size, std::vector<FileRange>& out) {
   if (size < 0x40 || h[5] != 1) return;  // little-endian only
   const bool wide = h[4] == 2;
   if (!wide && h[4] != 1) return;
-  const uint32_t machine = Get16(h + 18);
+  const uint32_t machine = LoadLe16(h + 18);
   if (machine != kElfI386 && machine != kElfAmd64) return;
-  const uint64_t table = wide ? Get64(h + 0x20) : Get32(h + 0x1C);
-  const uint32_t entrySize = Get16(h + (wide ? 0x36 : 0x2A));
-  const uint32_t count = Get16(h + (wide ? 0x38 : 0x2C));
+  const uint64_t table = wide ? LoadLe64(h + 0x20) : LoadLe32(h + 0x1C);
+  const uint32_t entrySize = LoadLe16(h + (wide ? 0x36 : 0x2A));
+  const uint32_t count = LoadLe16(h + (wide ? 0x38 : 0x2C));
   if (entrySize < (wide ? 56u : 32u)) return;
   for (uint32_t i = 0; i < count; ++i) {
     const uint64_t at = table + uint64_t(i) * entrySize;
     if (at > size || size - at < entrySize) break;
     const uint8_t* p = h + at;
-    if (Get32(p) != kLoadSegment) continue;
-    const uint32_t flags = Get32(p + (wide ? 4 : 24));
+    if (LoadLe32(p) != kLoadSegment) continue;
+    const uint32_t flags = LoadLe32(p + (wide ? 4 : 24));
     if ((flags & kExecuteFlag) == 0) continue;
-    const uint64_t start = wide ? Get64(p + 8) : Get32(p + 4);
-    const uint64_t length = wide ? Get64(p + 32) : Get32(p + 16);
+    const uint64_t start = wide ? LoadLe64(p + 8) : LoadLe32(p + 4);
+    const uint64_t length = wide ? LoadLe64(p + 32) : LoadLe32(p + 16);
     if (length != 0) out.push_back({start, start + length});
   }
 }

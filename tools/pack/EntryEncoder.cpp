@@ -71,7 +71,7 @@ std::unique_ptr<EntryEncoder> MakeEntryEncoder(const EncoderSettings& settings) 
     // The method byte tells the level; PPM entries are marked as the middle level.
     const int level = settings.level >= 1 && settings.level <= 5 ? settings.level : 3;
     return std::unique_ptr<EntryEncoder>(
-        new PpmEntryEncoder(options, static_cast<uint8_t>(0x30 + level)));
+        new PpmEntryEncoder(options, static_cast<uint8_t>(MethodStored + level)));
   }
   if (settings.level == 0) return std::unique_ptr<EntryEncoder>(new StoredEncoder());
   if (settings.level >= 1 && settings.level <= 5) {

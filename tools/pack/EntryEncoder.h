@@ -6,8 +6,8 @@
 //   while (piece) encoder->Encode(piece, n, sink);
 //   encoder->FinishEntry(sink);
 //
-// Stored entries (method 0x30) pass the data through unchanged. PPM entries (methods 0x31 to
-// 0x35, unpack version 29) are PPM blocks of the version 29 stream. An LZ encoder for -m1..-m5
+// Stored entries (MethodStored) pass the data through unchanged. PPM entries (methods 0x31 to
+// 0x35, VersionLz) are PPM blocks of the LZ/PPM stream. An LZ encoder for -m1..-m5
 // is one more implementation (LzEntryEncoder).
 #pragma once
 #include <cstddef>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/BlockFormat.h"
 #include "tools/pack/PpmEncoder.h"
 
 // Where an encoder puts its packed bytes.
@@ -40,11 +41,11 @@ class EntryEncoder {
   virtual void FinishEntry(PackedSink& sink) = 0;
 };
 
-// Method 0x30: the data as it is.
+// MethodStored: the data as it is.
 class StoredEncoder : public EntryEncoder {
  public:
-  uint8_t Method() const override { return 0x30; }
-  uint8_t UnpackVersion() const override { return 20; }
+  uint8_t Method() const override { return MethodStored; }
+  uint8_t UnpackVersion() const override { return VersionStored; }
   bool CanContinue() const override { return false; }
   bool BeginEntry(uint64_t, bool, PackedSink&) override { return true; }
   void Encode(const uint8_t* data, size_t size, PackedSink& sink) override { sink.Put(data, size); }
@@ -57,7 +58,7 @@ class PpmEntryEncoder : public EntryEncoder {
  public:
   PpmEntryEncoder(const PpmEncodeOptions& options, uint8_t method);
   uint8_t Method() const override { return method; }
-  uint8_t UnpackVersion() const override { return 29; }
+  uint8_t UnpackVersion() const override { return VersionLz; }
   bool CanContinue() const override { return true; }
   bool BeginEntry(uint64_t size, bool solid, PackedSink& sink) override;
   void Encode(const uint8_t* data, size_t size, PackedSink& sink) override;

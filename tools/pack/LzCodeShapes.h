@@ -6,8 +6,16 @@
 
 #include "unpack/LzTables.h"
 
-constexpr uint32_t kMaxLongMatch = 260;    // 258 coded plus the two distance bonuses
-constexpr uint32_t kMaxRepeatMatch = 257;  // LengthBase[27] + 2 + 31
+// The longest match a length slot codes: the last slot's base, the shortest long match (3)
+// and its largest extra value.
+constexpr uint32_t kMaxCodedMatch = LengthBase[kLengthSlotCount - 1] + 3 + 31;
+constexpr uint32_t kMaxLongMatch = kMaxCodedMatch + 2;  // plus the two distance bonuses
+constexpr uint32_t kMaxRepeatMatch = LengthBase[kLengthSlotCount - 1] + 2 + 31;
+// The farthest a length-2 match reaches: the last short slot's base, 1, and its extra bits.
+constexpr uint32_t kMaxShortDistance = ShortDistanceBase[kShortMatchSymbols - 1] +
+                                       (1u << ShortDistanceExtraBits[kShortMatchSymbols - 1]);
+static_assert(kMaxCodedMatch == 258 && kMaxRepeatMatch == 257 && kMaxShortDistance == 256,
+              "match limits");
 // Positions this close to the end of the data wait for more input before they are parsed
 // (unless the entry ends), so that every match can reach its full length.
 constexpr size_t kLookahead = kMaxLongMatch + 16;

@@ -216,8 +216,8 @@ void LzEncoder::BeginEntry(bool solid, uint64_t size) {
   // Default costs until a block has been coded.
   if (!tablesValid) {
     std::memset(costs.main, 8, sizeof(costs.main));
-    costs.main[258] = 6;
-    costs.main[259] = 6;
+    costs.main[kSymbolLastMatch] = 6;
+    costs.main[kSymbolRepeat] = 6;
     std::memset(costs.distance, 5, sizeof(costs.distance));
     std::memset(costs.low, 4, sizeof(costs.low));
     std::memset(costs.repeat, 3, sizeof(costs.repeat));
@@ -242,7 +242,7 @@ void LzEncoder::FinishEntry(std::vector<uint8_t>& out) {
   Tokenize(true);
   FinishBlock(true);
   // End of the entry; "00" keeps the tables for a solid entry that follows.
-  PutMain(256);
+  PutMain(kSymbolEndOfBlock);
   bits.Put(0, 2);
   bits.Flush();
 }
@@ -250,7 +250,7 @@ void LzEncoder::FinishEntry(std::vector<uint8_t>& out) {
 void LzEncoder::LeaveForOtherBlock(std::vector<uint8_t>& out) {
   bits.SetSink(&out);
   if (tablesValid) {
-    PutMain(256);
+    PutMain(kSymbolEndOfBlock);
     bits.PutBit(1);
     tablesValid = false;
   }
@@ -387,23 +387,23 @@ int32_t LzEncoder::MatchCost(uint32_t length, uint32_t distance) const {
 int32_t LzEncoder::PriceMatch(uint32_t length, uint32_t distance, const PathState& state) const {
   uint32_t cost;
   if (state.lastLength != 0 && distance == state.lastDistance && length == state.lastLength) {
-    cost = costs.main[258];
+    cost = costs.main[kSymbolLastMatch];
   } else if (length <= kMaxRepeatMatch &&
              (distance == state.reps[0] || distance == state.reps[1] ||
               distance == state.reps[2] || distance == state.reps[3])) {
     uint32_t k = 0;
     while (state.reps[k] != distance) ++k;
     const uint32_t rs = kLengthSlots.slot[length - 2];
-    cost = costs.main[259 + k] + costs.repeat[rs] + LengthExtraBits[rs];
+    cost = costs.main[kSymbolRepeat + k] + costs.repeat[rs] + LengthExtraBits[rs];
   } else if (length == 2) {
     const uint32_t k = ShortIndex(distance);
-    cost = costs.main[263 + k] + ShortDistanceExtraBits[k];
+    cost = costs.main[kSymbolShortMatch + k] + ShortDistanceExtraBits[k];
   } else {
     const uint32_t coded = length - 3 - DistanceBonus(distance);
     const uint32_t ls = kLengthSlots.slot[coded];
     const uint32_t slot = DistanceSlot(distance - 1);
     const uint32_t b = kDistanceSlots.extraBits[slot];
-    cost = costs.main[271 + ls] + LengthExtraBits[ls] + costs.distance[slot];
+    cost = costs.main[kSymbolLongMatch + ls] + LengthExtraBits[ls] + costs.distance[slot];
     cost += (slot > 9 && b > 0) ? b - 4 + kLowAverageCost : b;
   }
   return static_cast<int32_t>(cost * 16);
@@ -459,7 +459,7 @@ LzEncoder::Candidate LzEncoder::FindBest(size_t index, uint32_t maxLength, uint3
       const uint8_t* q = p - d;
       if (q[bestLen] == p[bestLen] && q[0] == p[0] && q[1] == p[1] && q[2] == p[2]) {
         const uint32_t bonus = DistanceBonus(d);
-        const uint32_t limit = std::min(maxLength, 258 + bonus);
+        const uint32_t limit = std::min(maxLength, kMaxCodedMatch + bonus);
         const uint32_t len = CommonLength(p, q, limit);
         if (len > bestLen && len >= 3 + bonus) {
           if (d != oldDistances[0] && d != oldDistances[1] && d != oldDistances[2] &&
@@ -477,7 +477,7 @@ LzEncoder::Candidate LzEncoder::FindBest(size_t index, uint32_t maxLength, uint3
   // Two bytes at a short distance.
   if (useShortPairs && best.length < 3) {
     const uint32_t d = static_cast<uint32_t>(spos) - matchFinder.LastPair(p);
-    if (d >= 1 && d <= 256 && d <= maxDist && p[-int32_t(d)] == p[0] && p[1 - int32_t(d)] == p[1])
+    if (d >= 1 && d <= kMaxShortDistance && d <= maxDist && p[-int32_t(d)] == p[0] && p[1 - int32_t(d)] == p[1])
       consider(2, d);
   }
   return best;
@@ -490,7 +490,7 @@ void LzEncoder::EmitLiteral(uint8_t byte) {
 
 void LzEncoder::EmitMatch(uint32_t length, uint32_t distance) {
   if (lastLength != 0 && distance == lastDistance && length == lastLength) {
-    tokens.push_back({258, 0, 0});
+    tokens.push_back({kSymbolLastMatch, 0, 0});
     ++stats.lastMatches;
     return;
   }
@@ -500,7 +500,7 @@ void LzEncoder::EmitMatch(uint32_t length, uint32_t distance) {
     oldDistances[0] = distance;
     lastDistance = distance;
     lastLength = length;
-    tokens.push_back({uint16_t(259 + k), uint16_t(length - 2), 0});
+    tokens.push_back({uint16_t(kSymbolRepeat + k), uint16_t(length - 2), 0});
     ++stats.repeatMatches;
     return;
   }
@@ -512,12 +512,14 @@ void LzEncoder::EmitMatch(uint32_t length, uint32_t distance) {
   lastLength = length;
   if (length == 2) {
     const uint32_t k = ShortIndex(distance);
-    tokens.push_back({uint16_t(263 + k), uint16_t(distance - 1 - ShortDistanceBase[k]), distance});
+    tokens.push_back(
+        {uint16_t(kSymbolShortMatch + k), uint16_t(distance - 1 - ShortDistanceBase[k]), distance});
     ++stats.shortMatches;
     return;
   }
   const uint32_t coded = length - 3 - DistanceBonus(distance);
-  tokens.push_back({uint16_t(271 + kLengthSlots.slot[coded]), uint16_t(coded), distance});
+  tokens.push_back(
+      {uint16_t(kSymbolLongMatch + kLengthSlots.slot[coded]), uint16_t(coded), distance});
   ++stats.longMatches;
 }
 
@@ -572,7 +574,7 @@ void LzEncoder::EmitFilterRecord(const Segment& seg) {
     slotLengths[slot] = seg.length;
   }
   lastFilterSlot = slot;
-  tokens.push_back({257, 0, static_cast<uint32_t>(records.size())});
+  tokens.push_back({kSymbolFilter, 0, static_cast<uint32_t>(records.size())});
   records.push_back(std::move(record));
   ++stats.filterRecords;
 }
@@ -636,7 +638,7 @@ uint32_t LzEncoder::AssignLowCodes(uint32_t previousLow, uint32_t* lowFreq) {
   for (size_t i = 0; i < tokens.size(); ++i) {
     Token& t = tokens[i];
     t.symbol &= kSymbolMask;
-    if (t.symbol < 271) continue;
+    if (t.symbol < kSymbolLongMatch) continue;
     const uint32_t slot = DistanceSlot(t.distance - 1);
     if (slot > 9) lows.push_back(static_cast<uint32_t>(i));
   }
@@ -754,8 +756,8 @@ uint64_t LzEncoder::PlanTables(const uint32_t* const freqs[4], bool mayFill, uin
 }
 
 // Codes the block's tokens: with the current tables when they can code every symbol for fewer
-// bits than new ones would take, else after a new table header (announced by symbol 256 and a
-// 1 bit when the decoder holds tables).
+// bits than new ones would take, else after a new table header (announced by kSymbolEndOfBlock
+// and a 1 bit when the decoder holds tables).
 void LzEncoder::FinishBlock(bool entryEnd) {
   if (tokens.empty() && (tablesValid || !entryEnd)) return;
 
@@ -766,10 +768,10 @@ void LzEncoder::FinishBlock(bool entryEnd) {
   for (const Token& t : tokens) {
     const uint32_t s = t.symbol & kSymbolMask;
     ++mainFreq[s];
-    if (s >= 271) ++distanceFreq[DistanceSlot(t.distance - 1)];
-    else if (s >= 259 && s <= 262) ++repeatFreq[kLengthSlots.slot[t.length]];
+    if (s >= kSymbolLongMatch) ++distanceFreq[DistanceSlot(t.distance - 1)];
+    else if (s >= kSymbolRepeat && s < kSymbolShortMatch) ++repeatFreq[kLengthSlots.slot[t.length]];
   }
-  ++mainFreq[256];  // the end code that follows the block
+  ++mainFreq[kSymbolEndOfBlock];  // the end code that follows the block
   uint64_t literalCount = 0, literalBits = 0;
 
   bool reuse = false;
@@ -794,7 +796,8 @@ void LzEncoder::FinishBlock(bool entryEnd) {
       uint32_t newLowFreq[kLowDistanceSymbols];
       AssignLowCodes(0, newLowFreq);
       const uint32_t* freqs[4] = {mainFreq, distanceFreq, newLowFreq, repeatFreq};
-      const uint64_t fresh = PlanTables(freqs, entryEnd, lengths) + mainLengths[256] + 1 + 7;
+      const uint64_t fresh = PlanTables(freqs, entryEnd, lengths) +
+                             mainLengths[kSymbolEndOfBlock] + 1 + 7;
       reuse = cost <= fresh;
       if (reuse) AssignLowCodes(previousLowDistance, lowFreq);
     }
@@ -805,7 +808,7 @@ void LzEncoder::FinishBlock(bool entryEnd) {
     const uint32_t* freqs[4] = {mainFreq, distanceFreq, lowFreq, repeatFreq};
     PlanTables(freqs, entryEnd, lengths);
     if (tablesValid) {
-      PutMain(256);
+      PutMain(kSymbolEndOfBlock);
       bits.PutBit(1);  // new tables follow in this entry
     }
     WriteTablesHeader(lengths, false);
@@ -814,7 +817,7 @@ void LzEncoder::FinishBlock(bool entryEnd) {
   } else {
     ++stats.reusedTables;
   }
-  for (uint32_t s = 0; s < 256; ++s) {
+  for (uint32_t s = 0; s < kLiteralSymbols; ++s) {
     literalCount += mainFreq[s];
     literalBits += uint64_t(mainFreq[s]) * mainLengths[s];
   }
@@ -830,17 +833,17 @@ void LzEncoder::WriteTokens() {
   for (const Token& t : tokens) {
     const uint32_t s = t.symbol & kSymbolMask;
     PutMain(s);
-    if (s < 256 || s == 258) continue;
-    if (s == 257) {
+    if (s < kLiteralSymbols || s == kSymbolLastMatch) continue;
+    if (s == kSymbolFilter) {
       for (uint8_t b : records[t.distance]) bits.PutByte(b);
-    } else if (s < 263) {
+    } else if (s < kSymbolShortMatch) {
       const uint32_t rs = kLengthSlots.slot[t.length];
       bits.Put(repeatCodes[rs], repeatLengths[rs]);
       bits.Put(t.length - LengthBase[rs], LengthExtraBits[rs]);
-    } else if (s < 271) {
-      bits.Put(t.length, ShortDistanceExtraBits[s - 263]);
+    } else if (s < kSymbolLongMatch) {
+      bits.Put(t.length, ShortDistanceExtraBits[s - kSymbolShortMatch]);
     } else {
-      const uint32_t ls = s - 271;
+      const uint32_t ls = s - kSymbolLongMatch;
       bits.Put(t.length - LengthBase[ls], LengthExtraBits[ls]);
       const uint32_t v = t.distance - 1;
       const uint32_t slot = DistanceSlot(v);

@@ -44,16 +44,16 @@ struct LzEncodeStats {
   uint64_t filterRecords = 0;
   uint64_t literals = 0;
   uint64_t longMatches = 0;
-  uint64_t repeatMatches = 0;   // symbols 259-262
-  uint64_t lastMatches = 0;     // symbol 258
-  uint64_t shortMatches = 0;    // symbols 263-270
+  uint64_t repeatMatches = 0;   // kSymbolRepeat and the three after it
+  uint64_t lastMatches = 0;     // kSymbolLastMatch
+  uint64_t shortMatches = 0;    // kSymbolShortMatch and the seven after it
   uint64_t lowRepeats = 0;      // low-distance symbol 16
   uint32_t maxCodeLength = 0;   // longest code of any table written
 };
 
 class LzEncoder {
  public:
-  static constexpr uint32_t kWindowSize = 0x400000;
+  static constexpr uint32_t kWindowSize = kLzWindowSize;
   static constexpr uint32_t kMaxDistance = kWindowSize - 1;
 
   explicit LzEncoder(const LzEncodeOptions& options = LzEncodeOptions());
@@ -74,7 +74,7 @@ class LzEncoder {
   void FinishEntry(std::vector<uint8_t>& out);
 
   // For an entry (begun with BeginEntry) that goes out as a PPM block instead: the decoder
-  // leaves LZ for the block header that follows (symbol 256 and a 1 bit, then padding to a
+  // leaves LZ for the block header that follows (kSymbolEndOfBlock and a 1 bit, then padding to a
   // byte), when it holds LZ tables; without them it reads a header anyway. The LZ tables are
   // gone afterwards on both sides.
   void LeaveForOtherBlock(std::vector<uint8_t>& out);

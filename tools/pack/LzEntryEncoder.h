@@ -1,4 +1,4 @@
-// LZ entries (methods 0x31 to 0x35, unpack version 29) for the archive builder: the
+// LZ entries (methods 0x31 to 0x35, VersionLz) for the archive builder: the
 // EntryEncoder face of LzEncoder. Solid entries continue the encoder's window, distances,
 // tables and filter slots, as the decoder continues its own.
 #pragma once
@@ -12,8 +12,10 @@ class LzEntryEncoder : public EntryEncoder {
  public:
   // options.level 1 to 5 gives the method 0x31 to 0x35.
   explicit LzEntryEncoder(const LzEncodeOptions& options);
-  uint8_t Method() const override { return static_cast<uint8_t>(0x30 + encoder.Options().level); }
-  uint8_t UnpackVersion() const override { return 29; }
+  uint8_t Method() const override {
+    return static_cast<uint8_t>(MethodStored + encoder.Options().level);
+  }
+  uint8_t UnpackVersion() const override { return VersionLz; }
   bool CanContinue() const override { return true; }
   bool BeginEntry(uint64_t size, bool solid, PackedSink& sink) override;
   void Encode(const uint8_t* data, size_t size, PackedSink& sink) override;

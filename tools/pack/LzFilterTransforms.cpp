@@ -3,20 +3,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-inline uint32_t Load32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-inline void Store32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
-
-}  // namespace
+#include "platform/Endian.h"
 
 uint32_t UndoX86Operand(uint32_t value, uint32_t offset) {
   const int32_t address = static_cast<int32_t>(value);
@@ -43,7 +30,7 @@ bool ApplyX86Filter(uint8_t* data, uint32_t size, uint32_t fileOffset, bool jump
     const uint8_t b = data[p++];
     if (b != 0xE8 && b != second) continue;
     const uint32_t offset = p + fileOffset;
-    const uint32_t original = Load32(data + p);
+    const uint32_t original = LoadLe32(data + p);
     // The routine's preimages: the relative form plus the offset, the wrapped form, or the
     // value itself; take the first one that maps back.
     const uint32_t tries[3] = {original + offset, original - 0x1000000u, original};
@@ -58,7 +45,7 @@ bool ApplyX86Filter(uint8_t* data, uint32_t size, uint32_t fileOffset, bool jump
     if (!found) return false;
     p += 4;
   }
-  for (const Change& c : changes) Store32(data + c.pos, c.value);
+  for (const Change& c : changes) StoreLe32(data + c.pos, c.value);
   return true;
 }
 

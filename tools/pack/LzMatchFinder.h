@@ -9,9 +9,11 @@
 #include <cstring>
 #include <memory>
 
+#include "unpack/LzTables.h"
+
 class LzMatchFinder {
  public:
-  static constexpr uint32_t kWindowSize = 0x400000;
+  static constexpr uint32_t kWindowSize = kLzWindowSize;
   static constexpr uint32_t kWindowMask = kWindowSize - 1;
 
   // False when the tables cannot be allocated. hashBits 12 to 20.

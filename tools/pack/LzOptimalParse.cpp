@@ -44,7 +44,7 @@ void LzEncoder::FindMatches(size_t index, uint32_t maxLength, std::vector<Match>
   uint32_t bestLen = 2;
   if (useShortPairs) {
     const uint32_t d = pos32 - matchFinder.LastPair(p);
-    if (d >= 1 && d <= 256 && d <= maxDist && p[-int32_t(d)] == p[0] && p[1 - int32_t(d)] == p[1])
+    if (d >= 1 && d <= kMaxShortDistance && d <= maxDist && p[-int32_t(d)] == p[0] && p[1 - int32_t(d)] == p[1])
       out.push_back({2, d});
   }
   if (maxLength < 3 || index + 3 > end) return;
@@ -58,7 +58,7 @@ void LzEncoder::FindMatches(size_t index, uint32_t maxLength, std::vector<Match>
     const uint8_t* q = p - d;
     if (q[bestLen] == p[bestLen] && q[0] == p[0] && q[1] == p[1] && q[2] == p[2]) {
       const uint32_t bonus = DistanceBonus(d);
-      const uint32_t limit = std::min(maxLength, 258 + bonus);
+      const uint32_t limit = std::min(maxLength, kMaxCodedMatch + bonus);
       const uint32_t len = CommonLength(p, q, limit);
       if (len > bestLen && len >= 3 + bonus) {
         out.push_back({len, d});

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "unpack/LzTables.h"
+
 class PpmMatchFinder {
  public:
-  static constexpr uint32_t kWindow = 1u << 22;
+  static constexpr uint32_t kWindow = kLzWindowSize;
   static constexpr uint32_t kMaxDistance = kWindow - 300;  // clear of the window's flush margin
 
   // Starts over on `data`; every position must then be inserted in order.

@@ -3,46 +3,31 @@
 #include "archive/BlockFormat.h"
 #include "archive/HeaderParse.h"
 #include "crypt/Crc32.h"
-
-namespace {
-
-constexpr uint8_t kStoredVersion = 20;
-constexpr uint8_t kHostWindows = 2;
-constexpr size_t kLargestHeader = 0xFFFF;
-
-void Put16(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-  out[at] = static_cast<uint8_t>(value);
-  out[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-  for (size_t i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-}  // namespace
+#include "platform/Endian.h"
 
 std::vector<uint8_t> ServiceBlockHeader(const std::string& name,
                                         const std::vector<uint8_t>& serviceData,
                                         const std::vector<uint8_t>& data) {
   const size_t size = kEntryFixedSize + name.size() + serviceData.size();
-  if (size > kLargestHeader || data.size() > 0xFFFFFFFFu) return {};
+  if (size > kLargestHeadSize || data.size() > 0xFFFFFFFFu) return {};
   std::vector<uint8_t> h(size, 0);
   h[2] = BlockService;
-  Put16(h, 3, 0);
-  Put16(h, 5, static_cast<uint32_t>(size));
-  Put32(h, 7, static_cast<uint32_t>(data.size()));
-  Put32(h, 11, static_cast<uint32_t>(data.size()));
-  h[15] = kHostWindows;
-  Put32(h, 16, UpdateCrc(0xFFFFFFFFu, data.data(), data.size()) ^ 0xFFFFFFFFu);
-  Put32(h, 20, 0);
-  h[24] = kStoredVersion;
+  StoreLe16(&h[3], 0);
+  StoreLe16(&h[5], static_cast<uint32_t>(size));
+  StoreLe32(&h[7], static_cast<uint32_t>(data.size()));
+  StoreLe32(&h[11], static_cast<uint32_t>(data.size()));
+  h[15] = HostWindows;
+  StoreLe32(&h[16], UpdateCrc(0xFFFFFFFFu, data.data(), data.size()) ^ 0xFFFFFFFFu);
+  StoreLe32(&h[20], 0);
+  h[24] = VersionStored;
   h[25] = MethodStored;
-  Put16(h, 26, static_cast<uint32_t>(name.size()));
-  Put32(h, 28, 0);
+  StoreLe16(&h[26], static_cast<uint32_t>(name.size()));
+  StoreLe32(&h[28], 0);
   for (size_t i = 0; i < name.size(); ++i) h[kEntryFixedSize + i] = static_cast<uint8_t>(name[i]);
   for (size_t i = 0; i < serviceData.size(); ++i) {
     h[kEntryFixedSize + name.size() + i] = serviceData[i];
   }
-  Put16(h, 0, HeaderCrc(h.data(), h.size()));
+  StoreLe16(&h[0], HeaderCrc(h.data(), h.size()));
   return h;
 }
 

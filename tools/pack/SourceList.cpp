@@ -15,9 +15,9 @@ constexpr char kHostSeparator = '\\';
 #else
 constexpr char kHostSeparator = '/';
 #endif
-constexpr uint32_t kAttrReparsePoint = 0x400;
-// The attribute bits worth carrying: read-only, hidden, system, folder, archive.
-constexpr uint32_t kKeptAttributes = 0x37;
+// The attribute bits worth carrying.
+constexpr uint32_t kKeptAttributes =
+    kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive;
 // Folders nested deeper than this are refused (the path buffers end well before).
 constexpr int kDeepestFolder = 512;
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "platform/TimeStamp.h"
 #include "platform/Types.h"
 #include "tools/pack/HostFiles.h"
@@ -27,7 +28,7 @@ struct SourceItem {
   std::u16string archiveWide;    // the same, wide
   bool directory = false;
   uint64_t size = 0;
-  uint32_t attributes = 0x20;    // Windows attribute bits
+  uint32_t attributes = kAttrArchive;  // Windows attribute bits
   FileStamp modified;
 };
 

@@ -7,6 +7,7 @@
 #include "archive/HeaderParse.h"
 #include "archive/VolumeName.h"
 #include "crypt/Crc32.h"
+#include "platform/Endian.h"
 #include "run/DiskFile.h"
 #include "platform/FileSystem.h"
 #include "platform/PathRules.h"
@@ -17,18 +18,7 @@ namespace {
 constexpr size_t kEndBlockSize = kCommonHeadSize;
 constexpr size_t kCopyPiece = 1u << 20;
 
-uint32_t Get16(const uint8_t* p) { return p[0] | (p[1] << 8); }
-uint32_t Get32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void SealHeader(std::vector<uint8_t>& h) { Put16(h.data(), HeaderCrc(h.data(), h.size())); }
+void SealHeader(std::vector<uint8_t>& h) { StoreLe16(h.data(), HeaderCrc(h.data(), h.size())); }
 
 bool EqualsNoCase(const std::string& a, const char* b) {
   if (a.size() != std::strlen(b)) return false;
@@ -100,7 +90,7 @@ std::string VolumeSet::ReadBlocks(std::vector<SourceBlock>& blocks) {
   for (bool first = true;; first = false) {
     uint8_t common[kCommonHeadSize];
     if (!ReadAt(pos, common, sizeof common)) return "the built archive ends without an end block";
-    const uint32_t type = common[2], flags = Get16(common + 3), size = Get16(common + 5);
+    const uint32_t type = common[2], flags = LoadLe16(common + 3), size = LoadLe16(common + 5);
     if (size < kCommonHeadSize || pos + size > length) return "a header of the built archive is damaged";
     SourceBlock block;
     block.header.resize(size);
@@ -117,13 +107,13 @@ std::string VolumeSet::ReadBlocks(std::vector<SourceBlock>& blocks) {
     const uint8_t* h = block.header.data();
     if (type == BlockEntry || type == BlockService) {
       if (size < kEntryFixedSize) return "an entry header of the built archive is damaged";
-      block.dataSize = Get32(h + 7);
+      block.dataSize = LoadLe32(h + 7);
       if ((flags & WideSizes) != 0) {
         if (size < kEntryFixedSize + 8) return "an entry header of the built archive is damaged";
-        block.dataSize |= static_cast<uint64_t>(Get32(h + 32)) << 32;
+        block.dataSize |= static_cast<uint64_t>(LoadLe32(h + 32)) << 32;
       }
     } else if ((flags & HasDataSize) != 0 && size >= 11) {
-      block.dataSize = Get32(h + 7);
+      block.dataSize = LoadLe32(h + 7);
     }
     block.dataPos = pos + size;
     if (block.dataSize > length - block.dataPos) return "the built archive is cut short";
@@ -153,10 +143,10 @@ std::string VolumeSet::OpenVolume() {
   }
   std::vector<uint8_t> main = mainHeader;
   if (layout.volumeSize != 0) {
-    uint32_t flags = Get16(main.data() + 3) | MultiVolume;
+    uint32_t flags = LoadLe16(main.data() + 3) | MultiVolume;
     if (!layout.extensionStyle) flags |= NewVolumeNaming;
     if (volumeIndex == 0) flags |= FirstVolume;
-    Put16(main.data() + 3, flags);
+    StoreLe16(main.data() + 3, flags);
     SealHeader(main);
   }
   uint8_t marker[kMarkerSize];
@@ -171,8 +161,8 @@ std::string VolumeSet::OpenVolume() {
 std::string VolumeSet::CloseVolume(bool last) {
   std::vector<uint8_t> end(kEndBlockSize, 0);
   end[2] = BlockEnd;
-  Put16(end.data() + 3, last ? 0 : NextVolume);
-  Put16(end.data() + 5, kEndBlockSize);
+  StoreLe16(end.data() + 3, last ? 0 : NextVolume);
+  StoreLe16(end.data() + 5, kEndBlockSize);
   SealHeader(end);
   out->Write(end.data(), end.size());
   const bool closed = out->Close();
@@ -207,7 +197,7 @@ bool VolumeSet::CopyData(const SourceBlock& block, uint64_t offset, uint64_t cou
 
 std::string VolumeSet::PutSplittable(const SourceBlock& block) {
   const size_t headerSize = block.header.size();
-  const uint32_t flags0 = Get16(block.header.data() + 3);
+  const uint32_t flags0 = LoadLe16(block.header.data() + 3);
   uint64_t offset = 0;
   while (offset < block.dataSize) {
     // At least one data byte must fit after the header, else the part goes to the next volume.
@@ -225,9 +215,9 @@ std::string VolumeSet::PutSplittable(const SourceBlock& block) {
     uint32_t flags = flags0;
     if (offset > 0) flags |= ContinuedFromPrevious;
     if (more) flags |= ContinuesInNext;
-    Put16(h.data() + 3, flags);
-    Put32(h.data() + 7, static_cast<uint32_t>(part));
-    if ((flags & WideSizes) != 0) Put32(h.data() + 32, static_cast<uint32_t>(part >> 32));
+    StoreLe16(h.data() + 3, flags);
+    StoreLe32(h.data() + 7, static_cast<uint32_t>(part));
+    if ((flags & WideSizes) != 0) StoreLe32(h.data() + 32, static_cast<uint32_t>(part >> 32));
     const uint64_t headerPos = out->Tell();
     out->Write(h.data(), h.size());
     used += h.size();
@@ -235,7 +225,7 @@ std::string VolumeSet::PutSplittable(const SourceBlock& block) {
     if (!CopyData(block, offset, part, &partCrc)) return "cannot read the built archive back";
     if (more) {
       // A part that goes on carries the CRC of its own packed bytes.
-      Put32(h.data() + 16, partCrc);
+      StoreLe32(h.data() + 16, partCrc);
       SealHeader(h);
       const uint64_t endPos = out->Tell();
       out->Seek(static_cast<int64_t>(headerPos), SeekBegin);
