@@ -31,6 +31,29 @@ bool ApplyNewName(char* name, const char* typed) {
   return true;
 }
 
+// The answer for an existing target. Once the run has chosen for every file (the "all"
+// answers, or the overwrite policy given before the run) nobody is asked again; the "all"
+// answers are kept here for the rest of the run, and Cancel marks the run stopped.
+ReplaceAnswer DecideReplace(char* name, uint32_t dosTime, bool folderMode, uint64_t size) {
+  RunState& run = Run();
+  if (run.overwriteAll) return ReplaceYes;
+  if (run.skipExisting) return ReplaceNo;
+  const ReplaceAnswer answer = Hooks().UiAskReplace(name, dosTime, folderMode, size);
+  switch (answer) {
+    case ReplaceAll:
+      run.overwriteAll = 1;
+      return ReplaceYes;
+    case ReplaceNone:
+      run.skipExisting = 1;
+      return ReplaceNo;
+    case ReplaceCancel:
+      run.stopState = StopCancelled;
+      return ReplaceCancel;
+    default:
+      return answer;
+  }
+}
+
 const WideChar* WideOrNull(const WideChar* wide) {
   return wide != nullptr && wide[0] != 0 ? wide : nullptr;
 }
@@ -59,17 +82,17 @@ bool PrepareOutputFile(const ExtractOptions& options, DiskFile* output, char* na
     if (mode == OverwriteAlways) break;
     char answer[kPathCapacity];
     std::memcpy(answer, name, std::strlen(name) + 1);
-    const ReplaceAnswer reply = Hooks().UiAskReplace(answer, dosTime, folderMode, size);
-    if (reply == 'Y') break;
-    if (reply == 'C') EndRun(ExitUserBreak);
-    if (reply == 'R') {
+    const ReplaceAnswer reply = DecideReplace(answer, dosTime, folderMode, size);
+    if (reply == ReplaceYes) break;
+    if (reply == ReplaceCancel) EndRun(ExitUserBreak);
+    if (reply == ReplaceRename) {
       answer[sizeof answer - 1] = 0;
       // A new name that would not fit is not used cut: the entry fails to be created.
       if (!ApplyNewName(name, answer)) return false;
       if (wide != nullptr) wide[0] = 0;  // the narrow name rules from now on
       continue;
     }
-    // "N", or a prompt that could not be shown: the target stays as it is.
+    // No, or a prompt that could not be shown: the target stays as it is.
     if (skipped != nullptr) *skipped = true;
     return false;
   }

@@ -10,7 +10,9 @@ class DiskFile;
 // output: the file to create, or null (folder mode: a file in the way of a folder entry is
 // deleted). name (kPathCapacity bytes) may be changed by a rename; wide (kPathCapacity units,
 // may be null) is emptied then. skipped (optional) tells that the target was left alone by
-// choice (No, or mode 2). Cancel ends the run with ExitUserBreak. A target that is a file
+// choice (No, or mode 2). The replace prompt is asked only while the run has not chosen for
+// every file (RunState overwriteAll, skipExisting); its "all" answers set that choice.
+// Cancel ends the run with ExitUserBreak. A target that is a file
 // the archive is read from (platform/WriteGuard.h) fails at once, without a question.
 // True when the output file was created, or (folder mode) the file in the way was deleted.
 bool PrepareOutputFile(const ExtractOptions& options, DiskFile* output, char* name,

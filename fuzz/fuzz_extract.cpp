@@ -29,7 +29,7 @@ class QuietHooks : public RunHooks {
   void UiProgress(uint64_t, uint64_t) override {}
   void UiLogLine(const char*) override {}
   void AppendErrorLine(const char*) override {}
-  ReplaceAnswer UiAskReplace(char*, uint32_t, bool, uint64_t) override { return 'Y'; }
+  ReplaceAnswer UiAskReplace(char*, uint32_t, bool, uint64_t) override { return ReplaceYes; }
   bool UiAskNextVolume(char*) override { return false; }
   bool AskPassword(PasswordPurpose, const char*, char* out, size_t capacity) override {
     std::snprintf(out, capacity, "pw");

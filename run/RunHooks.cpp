@@ -16,7 +16,7 @@ class DefaultHooks final : public RunHooks {
     std::fputs(text, stderr);
     std::fputc('\n', stderr);
   }
-  ReplaceAnswer UiAskReplace(char*, uint32_t, bool, uint64_t) override { return 0; }
+  ReplaceAnswer UiAskReplace(char*, uint32_t, bool, uint64_t) override { return ReplaceNotShown; }
   bool UiAskNextVolume(char*) override { return false; }
   bool AskPassword(PasswordPurpose, const char*, char* out, size_t capacity) override {
     if (capacity > 0) out[0] = 0;

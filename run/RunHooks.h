@@ -6,9 +6,16 @@
 #include <cstdint>
 #include "platform/Types.h"
 
-// Replace answers: 'Y' replace, 'N' keep and skip the entry, 'R' extract under the new name
-// now in the name buffer, 'C' cancel (stopState has been set), 0 the prompt could not be shown.
-using ReplaceAnswer = char;
+// What the user chose at the replace prompt for an existing target.
+enum ReplaceAnswer : int32_t {
+  ReplaceNotShown = 0,  // the prompt could not be shown
+  ReplaceYes,           // replace the existing file
+  ReplaceNo,            // keep it and skip the entry
+  ReplaceAll,           // replace it and every later existing file without asking
+  ReplaceNone,          // keep it and every later existing file without asking
+  ReplaceRename,        // extract under the new name now in the name buffer
+  ReplaceCancel,        // stop the run
+};
 
 enum PasswordPurpose : int32_t { PasswordForEntry = 1, PasswordForHeaders = 2 };
 
@@ -25,9 +32,10 @@ class RunHooks {
   // An error line that is already formatted. Counting and the stop rule are done by the
   // caller (LogError); the hook only shows the text.
   virtual void AppendErrorLine(const char* text) = 0;
-  // Replace prompt for an existing target; name holds the existing name on entry and the new
-  // name after 'R' (capacity kPathCapacity). Reads and may set overwriteAll, skipExisting or
-  // stopState of Run(); answers at once when overwriteAll or skipExisting is set.
+  // Replace prompt for an existing target: only asks. name holds the existing name on entry
+  // and the new name after ReplaceRename (capacity kPathCapacity). The run-wide choices and
+  // the stop after Cancel are kept by the caller (PrepareOutputFile), which does not ask once
+  // the run has chosen for every file.
   virtual ReplaceAnswer UiAskReplace(char* name, uint32_t newDosTime, bool folderMode,
                                      uint64_t newSize) = 0;
   // Next-volume prompt: the name may be edited in place (capacity kPathCapacity).

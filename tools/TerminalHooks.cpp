@@ -83,14 +83,10 @@ void TerminalHooks::AppendErrorLine(const char* text) {
 }
 
 ReplaceAnswer TerminalHooks::UiAskReplace(char* name, uint32_t newDosTime, bool folderMode, uint64_t newSize) {
-  RunState& run = Run();
-  if (run.overwriteAll) return 'Y';
-  if (run.skipExisting) return 'N';
   if (!HaveTerminal()) {
     fprintf(stderr, "kiv: %s exists and there is no terminal to ask; use -y to replace or -n to keep existing files\n",
             HostPathText(name).c_str());
-    run.stopState = StopCancelled;
-    return 'C';
+    return ReplaceCancel;
   }
   FinishProgress();
   char line[kPathCapacity];
@@ -98,20 +94,17 @@ ReplaceAnswer TerminalHooks::UiAskReplace(char* name, uint32_t newDosTime, bool 
     char prompt[kPathCapacity + 128];
     snprintf(prompt, sizeof prompt, "%s already exists. Replace? [y]es, [n]o, [A]ll, n[e]ver, [r]ename, [q]uit: ",
              HostPathText(name).c_str());
-    if (!ReadTerminalLine(prompt, line, sizeof line, true)) {
-      run.stopState = StopCancelled;
-      return 'C';
-    }
+    if (!ReadTerminalLine(prompt, line, sizeof line, true)) return ReplaceCancel;
     switch (line[0]) {
-      case 'y': return 'Y';
-      case 'n': return 'N';
-      case 'A': run.overwriteAll = 1; return 'Y';
-      case 'e': run.skipExisting = 1; return 'N';
-      case 'q': run.stopState = StopCancelled; return 'C';
+      case 'y': return ReplaceYes;
+      case 'n': return ReplaceNo;
+      case 'A': return ReplaceAll;
+      case 'e': return ReplaceNone;
+      case 'q': return ReplaceCancel;
       case 'r':
         if (ReadTerminalLine("New name: ", line, 80, true) && line[0]) {
           CopyText(name, kPathCapacity, line);
-          return 'R';
+          return ReplaceRename;
         }
         break;
       default: break;

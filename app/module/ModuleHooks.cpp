@@ -46,11 +46,8 @@ void ModuleHooks::UiLogLine(const char* text) { DebugLine(kDebugLogPrefix, text)
 void ModuleHooks::AppendErrorLine(const char* text) { DebugLine(kDebugErrorPrefix, text); }
 
 ReplaceAnswer ModuleHooks::UiAskReplace(char*, uint32_t, bool, uint64_t) {
-  RunState& run = Run();
-  if (run.overwriteAll) return 'Y';
-  if (run.skipExisting) return 'N';
   // The replace dialog does not exist yet: as when it fails to open, the target is kept.
-  return 0;
+  return ReplaceNotShown;
 }
 
 bool ModuleHooks::UiAskNextVolume(char*) { return false; }

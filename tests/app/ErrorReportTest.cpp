@@ -36,7 +36,7 @@ class RecordingHooks final : public RunHooks {
   void UiProgress(uint64_t, uint64_t) override {}
   void UiLogLine(const char*) override {}
   void AppendErrorLine(const char* text) override { errorLines.push_back(text); }
-  ReplaceAnswer UiAskReplace(char*, uint32_t, bool, uint64_t) override { return 0; }
+  ReplaceAnswer UiAskReplace(char*, uint32_t, bool, uint64_t) override { return ReplaceNotShown; }
   bool UiAskNextVolume(char*) override { return false; }
   bool AskPassword(PasswordPurpose, const char*, char*, size_t) override { return false; }
   bool AskRetryWrite(const char* fileName) override {

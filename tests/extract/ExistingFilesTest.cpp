@@ -1,5 +1,5 @@
-// Existing targets: each answer of the replace prompt, the overwrite modes, renames, and a
-// folder entry whose name is taken by a file.
+// Existing targets: each answer of the replace prompt, the overwrite modes, the run-wide
+// choices, renames, and a folder entry whose name is taken by a file.
 #include <gtest/gtest.h>
 
 #include "extract/ExistingFiles.h"
@@ -24,14 +24,14 @@ TEST_F(ExistingFilesTest, AnswersAndModes) {
   struct Case {
     const char* what;
     int32_t mode;
-    std::vector<char> answers;
+    std::vector<ReplaceAnswer> answers;
     int asks;
     const char* content;  // what a.txt holds afterwards
   };
   const Case cases[] = {
-      {"ask, Yes", OverwriteAsk, {'Y'}, 1, "from archive"},
-      {"ask, No", OverwriteAsk, {'N'}, 1, "old"},
-      {"ask, no prompt possible", OverwriteAsk, {0}, 1, "old"},
+      {"ask, Yes", OverwriteAsk, {ReplaceYes}, 1, "from archive"},
+      {"ask, No", OverwriteAsk, {ReplaceNo}, 1, "old"},
+      {"ask, no prompt possible", OverwriteAsk, {ReplaceNotShown}, 1, "old"},
       {"always", OverwriteAlways, {}, 0, "from archive"},
       {"never", OverwriteNever, {}, 0, "old"},
   };
@@ -53,9 +53,52 @@ TEST_F(ExistingFilesTest, AnswersAndModes) {
   }
 }
 
+// The choices that hold for the whole run: set before it, or by an "all" answer, after which
+// nobody is asked again.
+TEST_F(ExistingFilesTest, RunWideChoices) {
+  struct Case {
+    const char* what;
+    int32_t overwriteAll, skipExisting;
+    std::vector<ReplaceAnswer> answers;
+    size_t asks;
+    const char* a;  // what a.txt and b.txt hold afterwards
+    const char* b;
+  };
+  const Case cases[] = {
+      {"each on its own", 0, 0, {ReplaceYes, ReplaceNo}, 2, "new a", "old"},
+      {"Yes to all", 0, 0, {ReplaceAll}, 1, "new a", "new b"},
+      {"No to all", 0, 0, {ReplaceNone}, 1, "old", "old"},
+      {"replace all before the run", 1, 0, {}, 0, "new a", "new b"},
+      {"keep all before the run", 0, 1, {}, 0, "old", "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dest);
+    fs::create_directories(dest);
+    ::Run() = RunState();
+    ::Run().overwriteAll = c.overwriteAll;
+    ::Run().skipExisting = c.skipExisting;
+    hooks = FakeHooks();
+    hooks.replaceAnswers = c.answers;
+    WriteAll(dest / "a.txt", TextBytes("old"));
+    WriteAll(dest / "b.txt", TextBytes("old"));
+    const Bytes archive = ArchiveBytes()
+                              .Stored("a.txt", TextBytes("new a"))
+                              .Stored("b.txt", TextBytes("new b"))
+                              .Stored("fresh.txt", TextBytes("fresh"))
+                              .End();
+    EXPECT_EQ(0, Extract(WriteArchive(archive)));
+    EXPECT_TRUE(hooks.errors.empty());
+    EXPECT_EQ(c.asks, hooks.replaceAsked.size());
+    EXPECT_EQ(TextBytes(c.a), ReadAll(dest / "a.txt"));
+    EXPECT_EQ(TextBytes(c.b), ReadAll(dest / "b.txt"));
+    EXPECT_EQ(TextBytes("fresh"), ReadAll(dest / "fresh.txt"));
+  }
+}
+
 TEST_F(ExistingFilesTest, SkippedOnlyEntryEndsWithOne) {
   WriteAll(dest / "a.txt", TextBytes("old"));
-  hooks.replaceAnswers = {'N'};
+  hooks.replaceAnswers = {ReplaceNo};
   EXPECT_EQ(ExitMinor,
             Extract(WriteArchive(ArchiveBytes().Stored("a.txt", TextBytes("new")).End())));
   EXPECT_TRUE(hooks.errors.empty());
@@ -63,9 +106,10 @@ TEST_F(ExistingFilesTest, SkippedOnlyEntryEndsWithOne) {
 
 TEST_F(ExistingFilesTest, CancelEndsTheRunWithUserBreak) {
   WriteAll(dest / "a.txt", TextBytes("old"));
-  hooks.replaceAnswers = {'C'};
+  hooks.replaceAnswers = {ReplaceCancel};
   EXPECT_EQ(ExitUserBreak, Extract(WriteArchive(ArchiveOver("a.txt"))));
   EXPECT_TRUE(ended);
+  EXPECT_EQ(StopCancelled, ::Run().stopState);
   EXPECT_EQ(TextBytes("old"), ReadAll(dest / "a.txt"));
   EXPECT_FALSE(fs::exists(dest / "fresh.txt"));
 }
@@ -75,7 +119,7 @@ TEST_F(ExistingFilesTest, RenameWithABareNameStaysInTheEntrysFolder) {
   WriteAll(dest / "sub" / "a.txt", TextBytes("old"));
   WriteAll(dest / "sub" / "b.txt", TextBytes("old b"));
   // First rename to a name that is taken too: the prompt comes again for it.
-  hooks.replaceAnswers = {'R', 'R'};
+  hooks.replaceAnswers = {ReplaceRename, ReplaceRename};
   hooks.renameTo = {"b.txt", "c.txt"};
   EXPECT_EQ(0, Extract(WriteArchive(ArchiveOver("sub\\a.txt"))));
   ASSERT_EQ(2u, hooks.replaceAsked.size());
@@ -89,7 +133,7 @@ TEST_F(ExistingFilesTest, RenameWithABareNameStaysInTheEntrysFolder) {
 TEST_F(ExistingFilesTest, RenameWithAFolderPartReplacesTheWholeTarget) {
   WriteAll(dest / "a.txt", TextBytes("old"));
   fs::create_directories(root / "elsewhere");
-  hooks.replaceAnswers = {'R'};
+  hooks.replaceAnswers = {ReplaceRename};
   hooks.renameTo = {(root / "elsewhere" / "moved.txt").string()};
   EXPECT_EQ(0, Extract(WriteArchive(ArchiveOver("a.txt"))));
   EXPECT_EQ(TextBytes("old"), ReadAll(dest / "a.txt"));
@@ -98,7 +142,7 @@ TEST_F(ExistingFilesTest, RenameWithAFolderPartReplacesTheWholeTarget) {
 
 TEST_F(ExistingFilesTest, RenameThatDoesNotFitIsNotCut) {
   WriteAll(dest / "a.txt", TextBytes("old"));
-  hooks.replaceAnswers = {'R'};
+  hooks.replaceAnswers = {ReplaceRename};
   hooks.renameTo = {std::string(1000, 'n')};
   EXPECT_EQ(ExitCreateFailed, Extract(WriteArchive(ArchiveOver("a.txt"))));
   EXPECT_EQ(TextBytes("old"), ReadAll(dest / "a.txt"));
@@ -108,11 +152,11 @@ TEST_F(ExistingFilesTest, RenameThatDoesNotFitIsNotCut) {
 
 TEST_F(ExistingFilesTest, FolderEntryOverAFile) {
   struct Case {
-    char answer;
+    ReplaceAnswer answer;
     bool folderMade;
     int32_t exitCode;
   };
-  for (const Case& c : {Case{'Y', true, 0}, Case{'N', false, ExitCreateFailed}}) {
+  for (const Case& c : {Case{ReplaceYes, true, 0}, Case{ReplaceNo, false, ExitCreateFailed}}) {
     SCOPED_TRACE(c.answer);
     fs::remove_all(dest);
     fs::create_directories(dest);

@@ -38,9 +38,10 @@ class FakeHooks : public RunHooks {
   // UiFileStart: "x:name" for extracting, "s:name" for skipping.
   std::vector<std::string> started;
   std::vector<std::string> errors;
-  // Replace prompt: answers given in order (then 'N'); the names asked for and the folder
-  // mode of each call. For 'R' the next entry of renameTo is written into the buffer.
-  std::vector<char> replaceAnswers;
+  // Replace prompt: answers given in order (then ReplaceNo); the names asked for and the
+  // folder mode of each call. For ReplaceRename the next entry of renameTo is written into
+  // the buffer.
+  std::vector<ReplaceAnswer> replaceAnswers;
   std::vector<std::string> renameTo;
   std::vector<std::string> replaceAsked;
   std::vector<bool> replaceFolderMode;
@@ -68,13 +69,12 @@ class FakeHooks : public RunHooks {
     replaceAsked.emplace_back(name);
     replaceFolderMode.push_back(folderMode);
     const size_t i = replaceAsked.size() - 1;
-    const char answer = i < replaceAnswers.size() ? replaceAnswers[i] : 'N';
-    if (answer == 'R') {
+    const ReplaceAnswer answer = i < replaceAnswers.size() ? replaceAnswers[i] : ReplaceNo;
+    if (answer == ReplaceRename) {
       const size_t r = renameCount++;
       const std::string typed = r < renameTo.size() ? renameTo[r] : std::string();
       std::snprintf(name, kPathCapacity, "%s", typed.c_str());
     }
-    if (answer == 'C') ::Run().stopState = StopCancelled;
     return answer;
   }
   bool UiAskNextVolume(char*) override { return false; }

@@ -77,7 +77,7 @@ TEST_F(ExtractorTest, CrcFailureDeletesTheFileItReplaced) {
   const Bytes data = TextBytes("new data");
   bad.packedSize = bad.unpackedSize = static_cast<uint32_t>(data.size());
   bad.dataCrc = 0x12345678;
-  hooks.replaceAnswers = {'Y'};
+  hooks.replaceAnswers = {ReplaceYes};
   EXPECT_EQ(ExitDamaged, Extract(WriteArchive(ArchiveBytes().Entry(bad, data).End())));
   EXPECT_FALSE(fs::exists(dest / "a.txt"));
 }

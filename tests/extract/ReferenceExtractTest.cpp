@@ -135,7 +135,7 @@ TEST_F(SolidSkipTest, EntryKeptByTheUserIsStillDecodedForTheFollowingOnes) {
   ASSERT_NE(nullptr, solid);
   // Every later entry copies from first.txt's data in the window.
   WriteAll(dest / "first.txt", TextBytes("mine"));
-  hooks.replaceAnswers = {'N'};
+  hooks.replaceAnswers = {ReplaceNo};
   EXPECT_EQ(0, Extract(kSuite + "/archives/solid_basic/solid_basic.kiv"));
   EXPECT_TRUE(hooks.errors.empty());
   EXPECT_EQ(TextBytes("mine"), ReadAll(dest / "first.txt"));

@@ -34,7 +34,7 @@ class RecordingHooks : public RunHooks {
   void UiProgress(uint64_t, uint64_t) override {}
   void UiLogLine(const char*) override {}
   void AppendErrorLine(const char* text) override { errorLines.emplace_back(text); }
-  ReplaceAnswer UiAskReplace(char*, uint32_t, bool, uint64_t) override { return 0; }
+  ReplaceAnswer UiAskReplace(char*, uint32_t, bool, uint64_t) override { return ReplaceNotShown; }
   bool UiAskNextVolume(char*) override { return false; }
   bool AskPassword(PasswordPurpose, const char*, char* out, size_t capacity) override {
     if (capacity > 0) out[0] = 0;

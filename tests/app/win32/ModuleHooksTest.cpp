@@ -30,22 +30,6 @@ TEST_F(ModuleHooksTest, FileStartGoesOnOnlyWhileTheRunIsActive) {
   EXPECT_FALSE(hooks.UiFileStart("a.txt", false));
 }
 
-TEST_F(ModuleHooksTest, ReplaceFollowsTheRunsChoiceAndOtherwiseKeeps) {
-  struct Case {
-    int32_t overwriteAll, skipExisting;
-    ReplaceAnswer answer;
-  };
-  const Case cases[] = {{1, 0, 'Y'}, {0, 1, 'N'}, {0, 0, 0}};
-  for (const Case& c : cases) {
-    ::Run().overwriteAll = c.overwriteAll;
-    ::Run().skipExisting = c.skipExisting;
-    char name[kPathCapacity] = "dir\\file.txt";
-    EXPECT_EQ(hooks.UiAskReplace(name, 0x5A8C3210, false, 12), c.answer);
-    EXPECT_STREQ(name, "dir\\file.txt");
-    EXPECT_EQ(::Run().stopState, StopActive);
-  }
-}
-
 TEST_F(ModuleHooksTest, PromptsGiveTheirNegativeAnswerWithoutStopping) {
   char password[kPasswordCapacity];
   std::memset(password, 'x', sizeof password);
@@ -55,6 +39,10 @@ TEST_F(ModuleHooksTest, PromptsGiveTheirNegativeAnswerWithoutStopping) {
   char volume[kPathCapacity] = "setup.part2.kiv";
   EXPECT_FALSE(hooks.UiAskNextVolume(volume));
   EXPECT_STREQ(volume, "setup.part2.kiv");
+  // The replace dialog is not there: the prompt counts as not shown and the name stays.
+  char name[kPathCapacity] = "dir\\file.txt";
+  EXPECT_EQ(hooks.UiAskReplace(name, 0x5A8C3210, false, 12), ReplaceNotShown);
+  EXPECT_STREQ(name, "dir\\file.txt");
   EXPECT_EQ(::Run().stopState, StopActive);
 }
 

@@ -50,7 +50,7 @@ TEST_F(DeviceTargetTest, PipeAndDeviceTargetsEndTheRun) {
 
 TEST_F(DeviceTargetTest, AnsweringNoLeavesThePipeAlone) {
   ASSERT_EQ(0, mkfifo((dest / "target.txt").c_str(), 0644));
-  hooks.replaceAnswers = {'N'};
+  hooks.replaceAnswers = {ReplaceNo};
   const Bytes archive = ArchiveBytes()
                             .Stored("target.txt", TextBytes("payload"))
                             .Stored("after.txt", TextBytes("a"))
