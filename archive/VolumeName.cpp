@@ -19,8 +19,8 @@ bool EqualsNoCase(const char* a, const char* b) {
   return *a == *b;
 }
 
-// Step 1 of both styles: the extension exists and is not "exe", "sfx" or empty. Works on a
-// copy; `length` is the copy's string length.
+// Both naming styles start here: the extension exists and is not "exe", "sfx" or empty.
+// Works on a copy; `length` is the copy's string length.
 bool NormaliseExtension(char* name, size_t& length, size_t capacity) {
   char* dot = const_cast<char*>(ExtensionOf(name));
   if (dot == nullptr) {

@@ -28,7 +28,6 @@ constexpr char kEveryName[] = "*";
 // large size is believed only when the archive is larger than the packed data.
 constexpr uint64_t kPreallocRatio = 2048;
 constexpr uint64_t kPreallocTrustedSize = 100000000;
-// A volume label entry of the hosts that have them.
 
 size_t WideLength(const WideChar* s) {
   size_t n = 0;
@@ -85,6 +84,17 @@ bool IsFolderOnlyName(const WideChar* name) {
   const WideChar* last = NameOfPath(name);
   return last[0] == 0 || (last[0] == u'.' && last[1] == 0) ||
          (last[0] == u'.' && last[1] == u'.' && last[2] == 0);
+}
+
+// The destination as a wide path; false when the narrow destination has no exact wide form.
+bool WideDestination(const ExtractRequest& request, WideChar* wideFolder) {
+  if (request.wideDestinationFolder[0] != 0) {
+    std::memcpy(wideFolder, request.wideDestinationFolder, kPathCapacity * sizeof(WideChar));
+    wideFolder[kPathCapacity - 1] = 0;
+    return true;
+  }
+  return ToWide(request.destinationFolder, wideFolder, kPathCapacity) &&
+         SameNarrowAndWide(request.destinationFolder, wideFolder);
 }
 
 // Guards the volumes that follow `first` on disk in one naming style, as long as they exist.
@@ -202,220 +212,252 @@ void Extractor::ExtractOneArchive(ExtractRequest& request) {
 }
 
 bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int32_t headerSize) {
-  // 1. No further block: the archive ends unless its last entry goes on in the next volume.
-  if (headerSize <= 0) {
-    if (!continuesInNextVolume) return false;
-    if (!SwitchToNextVolume(reader, nullptr, commandLetter)) {
-      RecordExitCode(ExitMinor);
-      return false;
-    }
-    stopAtNextEntry = false;
-  }
-
-  // 2. Blocks other than entries.
-  if (reader.currentType != BlockEntry) {
-    switch (reader.currentType) {
-      case BlockStopA:
-      case BlockStopB:
-        stopAtNextEntry = true;
-        break;
-      case BlockService:
-        if (std::strcmp(reader.service.name, kStopServiceName) == 0) stopAtNextEntry = true;
-        if (lastExtracted) {
-          ApplyServiceBlock(request, reader, targetName,
-                            wideTargetName[0] != 0 ? wideTargetName : nullptr);
-        }
-        break;
-      case BlockEnd:
-        if ((reader.endBlock.head.blockFlags & NextVolume) == 0) return false;
-        if (!SwitchToNextVolume(reader, nullptr, commandLetter)) {
-          RecordExitCode(ExitMinor);
-          return false;
-        }
-        stopAtNextEntry = false;
-        reader.Seek(reader.currentBlockPos, SeekBegin);
-        return true;
-      default:
-        break;
-    }
-    reader.SkipToNextBlock();
-    return true;
-  }
-
-  // 3. An entry.
+  // No further block: the archive ends unless its last entry goes on in the next volume.
+  if (headerSize <= 0 && (!continuesInNextVolume || !GoOnInNextVolume(reader))) return false;
+  if (reader.currentType != BlockEntry) return HandleOtherBlock(request, reader);
   lastExtracted = false;
   if (stopAtNextEntry) return false;
+  return HandleEntry(request, reader);
+}
+
+bool Extractor::GoOnInNextVolume(ArchiveReader& reader) {
+  if (!SwitchToNextVolume(reader, nullptr, commandLetter)) {
+    RecordExitCode(ExitMinor);
+    return false;
+  }
+  stopAtNextEntry = false;
+  return true;
+}
+
+bool Extractor::HandleOtherBlock(ExtractRequest& request, ArchiveReader& reader) {
+  switch (reader.currentType) {
+    case BlockStopA:
+    case BlockStopB:
+      stopAtNextEntry = true;
+      break;
+    case BlockService:
+      HandleServiceBlock(request, reader);
+      break;
+    case BlockEnd:
+      return GoOnAfterEndBlock(reader);
+    default:
+      break;
+  }
+  reader.SkipToNextBlock();
+  return true;
+}
+
+void Extractor::HandleServiceBlock(ExtractRequest& request, ArchiveReader& reader) {
+  // The stop service ends the archive at the next entry.
+  if (std::strcmp(reader.service.name, kStopServiceName) == 0) stopAtNextEntry = true;
+  // Service data belongs to the entry before it, and only an entry that was created gets it.
+  if (lastExtracted) {
+    ApplyServiceBlock(request, reader, targetName, WideOrNull(wideTargetName));
+  }
+}
+
+bool Extractor::GoOnAfterEndBlock(ArchiveReader& reader) {
+  if ((reader.endBlock.head.blockFlags & NextVolume) == 0) return false;
+  if (!GoOnInNextVolume(reader)) return false;
+  // The switch has read the new volume's first block; the next fetch reads it again.
+  reader.Seek(reader.currentBlockPos, SeekBegin);
+  return true;
+}
+
+bool Extractor::HandleEntry(ExtractRequest& request, ArchiveReader& reader) {
   const EntryBlock& entry = reader.entry;
   const bool testCommand = request.commandLetter == kCommandTest;
-
-  // 4.-7. The working names. A name that cannot be converted whole is shown as stored and
-  // never used for a target (a cut name could name another file).
-  char workName[kPathCapacity];
-  WideChar wideWork[kPathCapacity];
-  wideWork[0] = 0;
-  bool nameUsable = OemToAnsi(entry.name, workName, sizeof workName);
-  bool nameFromWide = false;  // workName is the exact narrow form of the wide name
-  if (!nameUsable) std::memcpy(workName, entry.name, sizeof workName);
-  workName[sizeof workName - 1] = 0;
-  const bool hasWideName = entry.Has(UnicodeName);
-  bool matched = FindMatchingMask(workName, hasWideName ? entry.wideName : nullptr, maskLists,
-                                  nullptr) != 0;
-  if (hasWideName) {
-    // A wide name that strips to nothing would make the wide target the destination itself.
-    if (!StripUnsafePrefix(entry.wideName, wideWork, kPathCapacity) || IsFolderOnlyName(wideWork)) {
-      wideWork[0] = 0;
-    }
-    char converted[kPathCapacity];
-    if (ToNarrow(wideWork, converted, sizeof converted) && IsSafeFileName(converted)) {
-      std::memcpy(workName, converted, sizeof workName);
-      nameUsable = true;
-      nameFromWide = SameNarrowAndWide(converted, wideWork);
-    }
-  }
-  StripUnsafePrefix(workName, workName, sizeof workName);
-
-  // 8. Volume labels are skipped silently.
+  EntryNames names;
+  bool matched = ResolveEntryName(entry, names);
+  // Volume labels are skipped silently.
   if (entry.hostSystem <= kLastAttributeHost && (entry.attributes & kAttrVolumeLabel) != 0) {
     reader.SkipToNextBlock();
     return true;
   }
-  // 9.-12. Attributes follow the host that stored them: permission bits of hosts 3 to 5
-  // must never be applied as attributes.
+  // An entry that carries a version suffix is an older copy: never wanted.
   if (entry.Has(VersionSuffix)) matched = false;
+  // Attributes follow the host that stored them: permission bits of hosts 3 to 5 must never
+  // be applied as attributes.
   NormaliseHostAttributes(reader.entry);
   continuesInNextVolume = entry.Has(ContinuesInNext);
   nextVolumeMissing = false;
   reader.SeekToPackedData();
 
-  // 13. Unwanted entries of a solid archive are still decoded to keep the solid state.
-  bool skipSolid = false;
-  bool testOnly = testCommand;
-  bool extract = false;
+  // Unwanted entries of a solid archive are still decoded to keep the solid state.
+  if (!matched && !reader.isSolid) return FinishEntry(reader, false);
+  bool skipSolid = !matched;
+  if (!Hooks().UiFileStart(names.work, skipSolid)) return false;
+  if (entry.Has(Encrypted) && !AskEntryPassword(names.work)) return false;
+  ResolveTargets(request, entry, names);
+  const bool methodKnown = IsMethodKnown(entry, names.work);
+  // A continued part is never the start of a file: its start was in the previous volume.
+  bool extract = methodKnown && !skipSolid && !entry.Has(ContinuedFromPrevious);
+  if (entry.IsDirectory()) return ExtractFolderEntry(request, reader, names, extract, testCommand);
+
   DiskFile output;
-  if (!matched) {
-    if (!reader.isSolid) return FinishEntry(reader, extract);
-    skipSolid = true;
-  }
-
-  // 14.
-  if (!Hooks().UiFileStart(workName, skipSolid)) return false;
-
-  // 15. The password, asked once per run.
-  if (entry.Has(Encrypted) && entryPassword[0] == 0) {
-    if (!Hooks().AskPassword(PasswordForEntry, workName, entryPassword, sizeof entryPassword)) {
-      entryPassword[0] = 0;
-    }
-    entryPassword[sizeof entryPassword - 1] = 0;
-    if (entryPassword[0] == 0) {
-      LogError(nullptr);
-      UiError(archiveName, TextBadPassword, workName);
-      RecordExitCode(ExitMinor);
-      return false;
-    }
-  }
-
-  // 16. The targets. A file needs a name of its own: one that strips to nothing, or ends in
-  // "." or "..", would name the destination or a folder above the entry's.
-  if (!entry.IsDirectory() && IsFolderOnlyName(workName)) nameUsable = false;
-  if (nameUsable && !JoinPath(request.destinationFolder, workName, targetName)) nameUsable = false;
-  wideTargetName[0] = 0;
-  if (nameUsable && wideWork[0] != 0) {
-    // The wide target must lie in the destination the user gave. A narrow destination that
-    // has no exact wide form (on POSIX: bytes that are not UTF-8) would give another folder:
-    // then the narrow target serves when it is the exact form of the entry's name, and
-    // otherwise the entry cannot be created.
-    WideChar wideFolder[kPathCapacity];
-    bool folderOk = true;
-    if (request.wideDestinationFolder[0] != 0) {
-      std::memcpy(wideFolder, request.wideDestinationFolder, sizeof wideFolder);
-      wideFolder[kPathCapacity - 1] = 0;
-    } else {
-      folderOk = ToWide(request.destinationFolder, wideFolder, kPathCapacity) &&
-                 SameNarrowAndWide(request.destinationFolder, wideFolder);
-    }
-    if (folderOk) {
-      if (!JoinWidePath(wideFolder, wideWork, wideTargetName)) nameUsable = false;
-    } else if (!nameFromWide) {
-      nameUsable = false;
-    }
-  }
-  if (!nameUsable) targetName[0] = 0;
-
-  // 17.-18.
-  extract = !skipSolid && !entry.Has(ContinuedFromPrevious);
-  const bool knownVersion = IsLzVersion(entry.unpackVersion);
-  if (!knownVersion && entry.method != MethodStored) {
-    UiError(archiveName, TextUnknownMethod, workName);
-    extract = false;
-    RecordExitCode(ExitMinor);
-  }
-
-  // 19. Folders. One whose name strips to nothing or ends in a dot component is the
-  // destination or a folder that holds the entry: nothing to create, and its attributes and
-  // time must not be given to that folder.
-  if (entry.IsDirectory()) {
-    if (extract && !skipSolid && !IsFolderOnlyName(workName)) {
-      ++fileCount;
-      if (!testCommand) ExtractFolder(request, reader, nameUsable, workName);
-    }
-    // A folder has no data; a hostile header that claims some must not be read as blocks.
-    reader.SkipToNextBlock();
-    return true;
-  }
-
-  // 20. Files: settle the target and create the output file.
-  if (extract && !testCommand) {
-    bool skipped = false;
-    if (!nameUsable) {
-      extract = false;
-      ReportCreateFailure(archiveName, workName[0] != 0 ? workName : OemToAnsiShared(entry.name));
-      RecordExitCode(ExitCreateFailed);
-    } else if (!PrepareOutputFile(request, &output, targetName, wideTargetName,
-                                  entry.fullUnpackedSize, entry.dosTime, &skipped,
-                                  request.overwriteMode)) {
-      extract = false;
-      if (!skipped) {
-        ReportCreateFailure(archiveName, targetName);
-        RecordExitCode(ExitCreateFailed);
-        // One retry with the entry's own name cleaned. The destination the user gave is
-        // never cleaned: characters that are unsafe in entry names may be legal in its
-        // folder names, and a cleaned destination would be another folder.
-        char cleanName[kPathCapacity];
-        std::memcpy(cleanName, workName, sizeof cleanName);
-        SanitizeFileName(cleanName, true);
-        if (!IsSafeFileName(workName) && IsSafeFileName(cleanName) &&
-            JoinPath(request.destinationFolder, cleanName, targetName)) {
-          UiError(archiveName, TextRetrySafeName, targetName);
-          wideTargetName[0] = 0;
-          CreateDirectoryChain(targetName, nullptr, true);
-          if (PrepareOutputFile(request, &output, targetName, nullptr, entry.fullUnpackedSize,
-                                entry.dosTime, &skipped, request.overwriteMode)) {
-            extract = true;
-          } else if (!skipped) {
-            ReportCreateFailure(archiveName, targetName);
-          }
-        }
-      }
-    }
-  }
-
-  // 21. In a solid archive every entry is decoded, written or not.
+  if (extract && !testCommand) extract = CreateTargetFile(request, entry, names.work,
+                                                          names.usable, output);
+  // In a solid archive every entry is decoded, written or not.
+  bool testOnly = testCommand;
   if (!extract && reader.isSolid) skipSolid = testOnly = extract = true;
-  if (!extract) return FinishEntry(reader, extract);
-
-  // 22. A device or pipe is never written to: the run ends.
+  if (!extract) return FinishEntry(reader, false);
   if (!skipSolid) {
-    if (!testOnly && output.IsCharacterOrPipe()) {
-      UiError(archiveName, TextDeviceTarget, targetName);
-      // Closed first: the end of the run deletes unfinished files, and this one was never
-      // ours to delete (a pipe, or a link to a device).
-      output.Close();
-      FailWrite(archiveName, targetName);
-    }
+    if (!testOnly && output.IsCharacterOrPipe()) RefuseDeviceTarget(output);
     ++fileCount;
   }
+  StartStream(reader, entry, output, testOnly, skipSolid);
+  ReserveSpace(reader, entry, output, testOnly);
+  DecodeOrCopy(entry);
+  if (reader.IsOpen()) reader.SkipToNextBlock();
+  KeepOrDiscard(entry, output, names.work, testOnly, skipSolid);
+  destination = nullptr;
+  reserveLimit = 0;
+  return FinishEntry(reader, true);
+}
 
-  // 23. The stream.
+bool Extractor::ResolveEntryName(const EntryBlock& entry, EntryNames& names) const {
+  // A name that cannot be converted whole is shown as stored and never used for a target
+  // (a cut name could name another file).
+  names.wide[0] = 0;
+  names.usable = OemToAnsi(entry.name, names.work, sizeof names.work);
+  names.fromWide = false;
+  if (!names.usable) std::memcpy(names.work, entry.name, sizeof names.work);
+  names.work[sizeof names.work - 1] = 0;
+  const bool hasWideName = entry.Has(UnicodeName);
+  const bool matched = FindMatchingMask(names.work, hasWideName ? entry.wideName : nullptr,
+                                        maskLists, nullptr) != 0;
+  if (hasWideName) TakeWideName(entry, names);
+  StripUnsafePrefix(names.work, names.work, sizeof names.work);
+  return matched;
+}
+
+void Extractor::TakeWideName(const EntryBlock& entry, EntryNames& names) {
+  // A wide name that strips to nothing would make the wide target the destination itself.
+  if (!StripUnsafePrefix(entry.wideName, names.wide, kPathCapacity) ||
+      IsFolderOnlyName(names.wide)) {
+    names.wide[0] = 0;
+  }
+  // The wide name, converted safely, is the better narrow name too.
+  char converted[kPathCapacity];
+  if (ToNarrow(names.wide, converted, sizeof converted) && IsSafeFileName(converted)) {
+    std::memcpy(names.work, converted, sizeof names.work);
+    names.usable = true;
+    names.fromWide = SameNarrowAndWide(converted, names.wide);
+  }
+}
+
+bool Extractor::AskEntryPassword(const char* workName) {
+  // Asked once per run: the password typed for one entry serves the rest.
+  if (entryPassword[0] != 0) return true;
+  if (!Hooks().AskPassword(PasswordForEntry, workName, entryPassword, sizeof entryPassword)) {
+    entryPassword[0] = 0;
+  }
+  entryPassword[sizeof entryPassword - 1] = 0;
+  if (entryPassword[0] != 0) return true;
+  LogError(nullptr);
+  UiError(archiveName, TextBadPassword, workName);
+  RecordExitCode(ExitMinor);
+  return false;
+}
+
+void Extractor::ResolveTargets(const ExtractRequest& request, const EntryBlock& entry,
+                               EntryNames& names) {
+  // A file needs a name of its own: one that strips to nothing, or ends in "." or "..",
+  // would name the destination or a folder above the entry's.
+  if (!entry.IsDirectory() && IsFolderOnlyName(names.work)) names.usable = false;
+  if (names.usable && !JoinPath(request.destinationFolder, names.work, targetName)) {
+    names.usable = false;
+  }
+  wideTargetName[0] = 0;
+  if (names.usable && names.wide[0] != 0) names.usable = ResolveWideTarget(request, names);
+  if (!names.usable) targetName[0] = 0;
+}
+
+bool Extractor::ResolveWideTarget(const ExtractRequest& request, const EntryNames& names) {
+  // The wide target must lie in the destination the user gave. A narrow destination that has
+  // no exact wide form (on POSIX: bytes that are not UTF-8) would give another folder: then
+  // the narrow target serves when it is the exact form of the entry's name, and otherwise
+  // the entry cannot be created.
+  WideChar wideFolder[kPathCapacity];
+  if (!WideDestination(request, wideFolder)) return names.fromWide;
+  return JoinWidePath(wideFolder, names.wide, wideTargetName);
+}
+
+bool Extractor::IsMethodKnown(const EntryBlock& entry, const char* workName) {
+  // Data of a method this decoder does not know is reported and never written.
+  if (IsLzVersion(entry.unpackVersion) || entry.method == MethodStored) return true;
+  UiError(archiveName, TextUnknownMethod, workName);
+  RecordExitCode(ExitMinor);
+  return false;
+}
+
+bool Extractor::ExtractFolderEntry(ExtractRequest& request, ArchiveReader& reader,
+                                   const EntryNames& names, bool wanted, bool testCommand) {
+  // A folder whose name strips to nothing or ends in a dot component is the destination or a
+  // folder that holds the entry: nothing to create, and its attributes and time must not be
+  // given to that folder.
+  if (wanted && !IsFolderOnlyName(names.work)) {
+    ++fileCount;
+    if (!testCommand) ExtractFolder(request, reader, names.usable, names.work);
+  }
+  // A folder has no data; a hostile header that claims some must not be read as blocks.
+  reader.SkipToNextBlock();
+  return true;
+}
+
+bool Extractor::CreateTargetFile(ExtractRequest& request, const EntryBlock& entry,
+                                 const char* workName, bool nameUsable, DiskFile& output) {
+  if (!nameUsable) {
+    ReportCreateFailure(archiveName, workName[0] != 0 ? workName : OemToAnsiShared(entry.name));
+    RecordExitCode(ExitCreateFailed);
+    return false;
+  }
+  bool skipped = false;
+  if (PrepareOutputFile(request, &output, targetName, wideTargetName, entry.fullUnpackedSize,
+                        entry.dosTime, &skipped, request.overwriteMode)) {
+    return true;
+  }
+  if (skipped) return false;
+  ReportCreateFailure(archiveName, targetName);
+  RecordExitCode(ExitCreateFailed);
+  return RetryWithCleanName(request, entry, workName, output);
+}
+
+bool Extractor::RetryWithCleanName(ExtractRequest& request, const EntryBlock& entry,
+                                   const char* workName, DiskFile& output) {
+  // One retry with the entry's own name cleaned. The destination the user gave is never
+  // cleaned: characters that are unsafe in entry names may be legal in its folder names, and
+  // a cleaned destination would be another folder.
+  char cleanName[kPathCapacity];
+  std::memcpy(cleanName, workName, sizeof cleanName);
+  SanitizeFileName(cleanName, true);
+  if (IsSafeFileName(workName) || !IsSafeFileName(cleanName) ||
+      !JoinPath(request.destinationFolder, cleanName, targetName)) {
+    return false;
+  }
+  UiError(archiveName, TextRetrySafeName, targetName);
+  wideTargetName[0] = 0;
+  CreateDirectoryChain(targetName, nullptr, true);
+  bool skipped = false;
+  if (PrepareOutputFile(request, &output, targetName, nullptr, entry.fullUnpackedSize,
+                        entry.dosTime, &skipped, request.overwriteMode)) {
+    return true;
+  }
+  if (!skipped) ReportCreateFailure(archiveName, targetName);
+  return false;
+}
+
+void Extractor::RefuseDeviceTarget(DiskFile& output) {
+  // A device or pipe is never written to: the run ends.
+  UiError(archiveName, TextDeviceTarget, targetName);
+  // Closed first: the end of the run deletes unfinished files, and this one was never ours
+  // to delete (a pipe, or a link to a device).
+  output.Close();
+  FailWrite(archiveName, targetName);
+}
+
+void Extractor::StartStream(ArchiveReader& reader, const EntryBlock& entry, DiskFile& output,
+                            bool testOnly, bool skipSolid) {
   packedRead = 0;
   unpackedCrc = 0xFFFFFFFFu;
   packedCrc = 0xFFFFFFFFu;
@@ -425,69 +467,75 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
   AttachFiles(&reader, testOnly ? nullptr : &output);
   if (testOnly) destination = nullptr;
   testMode = testOnly;
+  // A solid entry decoded only for the solid state has no CRC to check.
   skipUnpackedCrc = skipSolid;
+}
 
-  // 24. Reserve the file's space early, unless the sizes look implausible (the ratio is
-  // tested by division, so a huge packed size cannot wrap the product). The declared size
-  // alone is never trusted: at first no more than the packed size is reserved (all that
-  // stored data can give), and for packed entries the reservation grows with the data that
-  // arrives (WriteUnpackedData), up to the declared size. A damaged size field therefore
-  // never reserves more than about twice what the data really produces.
+void Extractor::ReserveSpace(ArchiveReader& reader, const EntryBlock& entry, DiskFile& output,
+                             bool testOnly) {
+  // Reserve the file's space early, unless the sizes look implausible (the ratio is tested by
+  // division, so a huge packed size cannot wrap the product). The declared size alone is
+  // never trusted: at first no more than the packed size is reserved (all that stored data
+  // can give), and for packed entries the reservation grows with the data that arrives
+  // (WriteUnpackedData), up to the declared size. A damaged size field therefore never
+  // reserves more than about twice what the data really produces.
   reserveLimit = 0;
   reservedSize = 0;
   writtenToFile = 0;
-  if (!testOnly && !reader.brokenHeader &&
-      entry.fullPackedSize > entry.fullUnpackedSize / kPreallocRatio &&
-      (entry.fullUnpackedSize < kPreallocTrustedSize ||
-       reader.Length() > entry.fullPackedSize)) {
-    const uint64_t first = entry.fullPackedSize < entry.fullUnpackedSize
-                               ? entry.fullPackedSize
-                               : entry.fullUnpackedSize;
-    if (first != 0) {
-      output.Preallocate(first);
-      reservedSize = first;
-      reserveLimit = entry.method == MethodStored ? first : entry.fullUnpackedSize;
-    }
+  if (testOnly || reader.brokenHeader ||
+      entry.fullPackedSize <= entry.fullUnpackedSize / kPreallocRatio ||
+      (entry.fullUnpackedSize >= kPreallocTrustedSize &&
+       reader.Length() <= entry.fullPackedSize)) {
+    return;
   }
+  const uint64_t first = entry.fullPackedSize < entry.fullUnpackedSize ? entry.fullPackedSize
+                                                                       : entry.fullUnpackedSize;
+  if (first == 0) return;
+  output.Preallocate(first);
+  reservedSize = first;
+  reserveLimit = entry.method == MethodStored ? first : entry.fullUnpackedSize;
+}
 
-  // 25. Decode or copy.
-  if (!entry.Has(ContinuedFromPrevious)) {
-    if (entry.method == MethodStored) {
-      CopyStoredData(entry.fullUnpackedSize);
-    } else {
-      decoder->unpackedTarget = static_cast<int64_t>(entry.fullUnpackedSize);
-      decoder->Unpack(entry.unpackVersion, entry.Has(SolidEntry));
-    }
+void Extractor::DecodeOrCopy(const EntryBlock& entry) {
+  // A continued part has no start of its own to decode from.
+  if (entry.Has(ContinuedFromPrevious)) return;
+  if (entry.method == MethodStored) {
+    CopyStoredData(entry.fullUnpackedSize);
+    return;
   }
-  if (reader.IsOpen()) reader.SkipToNextBlock();
+  decoder->unpackedTarget = static_cast<int64_t>(entry.fullUnpackedSize);
+  decoder->Unpack(entry.unpackVersion, entry.Has(SolidEntry));
+}
 
-  // 26. The CRC decides whether the file stays. A file whose next volume is missing is
-  // incomplete, not damaged: TextVolumeMissing has been logged by the switch; it is not kept.
+void Extractor::KeepOrDiscard(const EntryBlock& entry, DiskFile& output, const char* workName,
+                              bool testOnly, bool skipSolid) {
+  // A file whose next volume is missing is incomplete, not damaged: TextVolumeMissing has been
+  // logged by the switch; it is not kept.
   if (nextVolumeMissing) {
     RecordExitCode(ExitMinor);
     if (!skipSolid && !testOnly) output.CloseAndDelete();
-  } else if (!skipSolid) {
-    if (unpackedCrc != (entry.dataCrc ^ 0xFFFFFFFFu)) {
-      UiError(archiveName, entry.Has(Encrypted) ? TextEncryptedCrcFailed : TextCrcFailed,
-              workName);
-      RecordExitCode(ExitDamaged);
-      if (!testOnly) output.CloseAndDelete();
-    } else if (!testOnly) {
-      // Damaged data may end early: the reserved tail is not kept.
-      if (reservedSize != 0) output.TruncateHere();
-      output.SetTimes(&entry.modified);
-      output.Close();
-      output.SetAttributesByName(entry.attributes);
-      lastExtracted = true;
-    }
+    return;
   }
-  destination = nullptr;
-  reserveLimit = 0;
-  return FinishEntry(reader, extract);
+  if (skipSolid) return;
+  // The CRC decides whether the file stays.
+  if (unpackedCrc != (entry.dataCrc ^ 0xFFFFFFFFu)) {
+    UiError(archiveName, entry.Has(Encrypted) ? TextEncryptedCrcFailed : TextCrcFailed, workName);
+    RecordExitCode(ExitDamaged);
+    if (!testOnly) output.CloseAndDelete();
+    return;
+  }
+  if (testOnly) return;
+  // Damaged data may end early: the reserved tail is not kept.
+  if (reservedSize != 0) output.TruncateHere();
+  output.SetTimes(&entry.modified);
+  output.Close();
+  output.SetAttributesByName(entry.attributes);
+  lastExtracted = true;
 }
 
 bool Extractor::FinishEntry(ArchiveReader& reader, bool extracted) {
-  // 27.
+  // A missing volume or a closed archive ends the archive; an entry that was not decoded is
+  // stepped over, except in a solid archive, where a gap would break the solid state.
   if (nextVolumeMissing || !reader.IsOpen()) return false;
   if (!extracted) {
     if (reader.isSolid) return false;

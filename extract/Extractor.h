@@ -17,6 +17,7 @@
 class ArchiveReader;
 class DiskFile;
 class LzDecoder;
+struct EntryBlock;
 
 class Extractor : public UnpackStream {
  public:
@@ -39,8 +40,53 @@ class Extractor : public UnpackStream {
   WideChar wideArchiveName[kPathCapacity] = {};
 
  private:
+  // The names an entry is shown and created under.
+  struct EntryNames {
+    char work[kPathCapacity];     // the narrow name: shown, and joined to the destination
+    WideChar wide[kPathCapacity]; // the wide name when it is usable, else empty
+    bool usable;                  // the name may name a target
+    bool fromWide;                // work is the exact narrow form of the wide name
+  };
+
+  // Opens the next volume when the archive goes on there; false (logged) when it is missing.
+  bool GoOnInNextVolume(ArchiveReader& reader);
+  // Stop markers, service data and end blocks; false ends the current archive.
+  bool HandleOtherBlock(ExtractRequest& request, ArchiveReader& reader);
+  void HandleServiceBlock(ExtractRequest& request, ArchiveReader& reader);
+  // An end block that marks a further volume leads on to it.
+  bool GoOnAfterEndBlock(ArchiveReader& reader);
+  // One entry from its header to its end: false ends the current archive.
+  bool HandleEntry(ExtractRequest& request, ArchiveReader& reader);
+  // Fills the entry's working names; true when the request's masks want the entry.
+  bool ResolveEntryName(const EntryBlock& entry, EntryNames& names) const;
+  static void TakeWideName(const EntryBlock& entry, EntryNames& names);
+  // False (logged) when no password is known or given for an encrypted entry.
+  bool AskEntryPassword(const char* workName);
+  // Sets targetName and wideTargetName (empty when the name cannot name a target).
+  void ResolveTargets(const ExtractRequest& request, const EntryBlock& entry, EntryNames& names);
+  // Sets wideTargetName; false when the entry cannot be created under the wide name.
+  bool ResolveWideTarget(const ExtractRequest& request, const EntryNames& names);
+  bool IsMethodKnown(const EntryBlock& entry, const char* workName);
+  bool ExtractFolderEntry(ExtractRequest& request, ArchiveReader& reader, const EntryNames& names,
+                          bool wanted, bool testCommand);
   void ExtractFolder(ExtractRequest& request, ArchiveReader& reader, bool nameUsable,
                      const char* workName);
+  // Creates the output file at targetName; false (reported unless the user skipped it)
+  // when the entry is not to be written.
+  bool CreateTargetFile(ExtractRequest& request, const EntryBlock& entry, const char* workName,
+                        bool nameUsable, DiskFile& output);
+  bool RetryWithCleanName(ExtractRequest& request, const EntryBlock& entry, const char* workName,
+                          DiskFile& output);
+  [[noreturn]] void RefuseDeviceTarget(DiskFile& output);
+  // Points the stream at the entry's packed data and the output (none when testing).
+  void StartStream(ArchiveReader& reader, const EntryBlock& entry, DiskFile& output,
+                   bool testOnly, bool skipSolid);
+  void ReserveSpace(ArchiveReader& reader, const EntryBlock& entry, DiskFile& output,
+                    bool testOnly);
+  void DecodeOrCopy(const EntryBlock& entry);
+  // Keeps the written file when its data is whole and its CRC matches; deletes it otherwise.
+  void KeepOrDiscard(const EntryBlock& entry, DiskFile& output, const char* workName,
+                     bool testOnly, bool skipSolid);
   // The end of an entry: false when the archive must end here.
   bool FinishEntry(ArchiveReader& reader, bool extracted);
   void BuildMaskLists(ExtractRequest& request);

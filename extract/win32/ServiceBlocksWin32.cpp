@@ -101,7 +101,7 @@ void WriteAlternateStream(ArchiveReader& reader, const char* targetName,
     return;
   }
 
-  // 1. The base name; a one-letter name gets ".\" so that "a:stream" is not read as a drive.
+  // The base name; a one-letter name gets ".\" so that "a:stream" is not read as a drive.
   WideChar base[kPathCapacity];
   if (wideTargetName != nullptr && wideTargetName[0] != 0) {
     std::memcpy(base, wideTargetName, sizeof base);
@@ -120,20 +120,20 @@ void WriteAlternateStream(ArchiveReader& reader, const char* targetName,
   } else {
     std::memcpy(target, base, (length + 1) * sizeof(WideChar));
   }
-  // 2.-3.
+  // The stream's full name must fit its buffer; a name that does not is damage.
   if (streamUnits + length >= kStreamNameCapacity) {
     RecordExitCode(ExitDamaged);
     return;
   }
   std::memcpy(target + length, streamName, (streamUnits + 1) * sizeof(WideChar));
 
-  // 4. The file's attributes and times as they are before the stream is written.
+  // The file's attributes and times as they are before the stream is written.
   FoundFile found;
   const bool haveFile = FindOne(targetName, wideTargetName, found);
   const bool readOnly = haveFile && (found.attributes & kReadOnlyAttribute) != 0;
   if (readOnly) SetAttributes(targetName, wideTargetName, found.attributes & ~kReadOnlyAttribute);
 
-  // 5. The stream itself.
+  // The stream itself.
   char narrowTarget[kStreamNameCapacity * 2];
   if (WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(target), -1, narrowTarget,
                           sizeof narrowTarget, nullptr, nullptr) == 0) {
@@ -152,7 +152,7 @@ void WriteAlternateStream(ArchiveReader& reader, const char* targetName,
     }
   }
 
-  // 6. The stream write leaves no trace in the file's times.
+  // The stream write leaves no trace in the file's times.
   if (haveFile) {
     DiskFile file;
     if (file.OpenExisting(targetName, wideTargetName, true, true)) {
@@ -166,6 +166,6 @@ void WriteAlternateStream(ArchiveReader& reader, const char* targetName,
       file.Close();
     }
   }
-  // 7.
+  // A read-only file gets its attribute back.
   if (readOnly) SetAttributes(targetName, wideTargetName, found.attributes);
 }
