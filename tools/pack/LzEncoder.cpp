@@ -257,12 +257,17 @@ void LzEncoder::LeaveForOtherBlock(std::vector<uint8_t>& out) {
   bits.Flush();
 }
 
+size_t LzEncoder::TakeIntoHistory(const uint8_t* data, size_t size) {
+  if (end == historyCapacity) SlideHistory();
+  const size_t n = std::min(size, historyCapacity - end);
+  std::memcpy(history.get() + end, data, n);
+  end += n;
+  return n;
+}
+
 void LzEncoder::PassThrough(const uint8_t* data, size_t size) {
   while (size > 0) {
-    if (end == historyCapacity) SlideHistory();
-    const size_t n = std::min(size, historyCapacity - end);
-    std::memcpy(history.get() + end, data, n);
-    end += n;
+    const size_t n = TakeIntoHistory(data, size);
     data += n;
     size -= n;
     InsertUpTo(end);
@@ -285,10 +290,7 @@ void LzEncoder::PlanFilters(const uint8_t* head, size_t size) {
 
 void LzEncoder::AppendData(const uint8_t* data, size_t size) {
   while (size > 0) {
-    if (end == historyCapacity) SlideHistory();
-    const size_t n = std::min(size, historyCapacity - end);
-    std::memcpy(history.get() + end, data, n);
-    end += n;
+    const size_t n = TakeIntoHistory(data, size);
     data += n;
     size -= n;
     Tokenize(false);

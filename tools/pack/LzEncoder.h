@@ -136,6 +136,9 @@ class LzEncoder {
 
   void AppendData(const uint8_t* data, size_t size);
   void SlideHistory();
+  // Copies as much of data as fits after the history's end (sliding it first when full);
+  // returns the bytes taken.
+  size_t TakeIntoHistory(const uint8_t* data, size_t size);
   void PlanFilters(const uint8_t* head, size_t size);
   void TakeRaw(const uint8_t* data, size_t size, bool final);
   void FilterSegment(const uint8_t* data, uint32_t size, LzFilterKind kind);
