@@ -13,24 +13,25 @@ ServiceUnpackResult UnpackServiceData(ArchiveReader& reader, GrowArray<uint8_t>*
   const ServiceBlock& block = reader.service;
   ServiceUnpackResult result;
   UnpackStream stream;
-  stream.ResetState();
   LzDecoder decoder(&stream);
   decoder.AttachWindow(nullptr);
+  StreamData data;
+  data.source = &reader;
+  data.packedSize = block.packedSize;
+  data.continuesInNextVolume = block.Has(ContinuesInNext);
+  data.serviceHeader = &reader.service;
+  data.destination = file;
+  data.testMode = file == nullptr && out == nullptr;
+  data.showProgress = false;
+  stream.BeginData(data);
   if (file == nullptr && out != nullptr) {
     out->SetSize(block.unpackedSize);
     stream.SetMemoryOutput(out->items, block.unpackedSize);
-  } else if (file == nullptr) {
-    stream.testMode = true;
   }
   if (block.Has(Encrypted)) {
     stream.SetDecryption(block.unpackVersion, password, block.Has(Salted) ? block.salt : nullptr,
                          block.unpackVersion >= VersionLzKeepHash);
   }
-  stream.packedLeft = block.packedSize;
-  stream.showProgress = false;
-  stream.AttachFiles(&reader, file);
-  stream.continuesInNextVolume = block.Has(ContinuesInNext);
-  stream.serviceHeader = &reader.service;
   reader.SeekToPackedData();
 
   decoder.unpackedTarget = block.unpackedSize;
@@ -40,8 +41,8 @@ ServiceUnpackResult UnpackServiceData(ArchiveReader& reader, GrowArray<uint8_t>*
     decoder.Unpack(block.unpackVersion, kNotSolid);
   }
   // Only what was written counts: a short or damaged stream leaves no stale bytes behind.
-  if (file == nullptr && out != nullptr) out->count = block.unpackedSize - stream.memoryLeft;
-  result.unpackedCrc = stream.unpackedCrc;
+  if (file == nullptr && out != nullptr) out->count = block.unpackedSize - stream.MemoryLeft();
+  result.unpackedCrc = stream.UnpackedCrc();
   result.done = true;
   return result;
 }

@@ -23,7 +23,7 @@ constexpr uint32_t kNoDataCrc = 0xFFFFFFFFu;
 // A packed part that continues in the next volume carries the CRC of its packed bytes.
 void CheckPackedPart(ArchiveReader& reader, const EntryBlock& header, const UnpackStream& stream) {
   if (header.unpackVersion < VersionStored || header.dataCrc == kNoDataCrc) return;
-  if (stream.packedCrc == (header.dataCrc ^ 0xFFFFFFFFu)) return;
+  if (stream.PackedCrc() == (header.dataCrc ^ 0xFFFFFFFFu)) return;
   char shown[kPathCapacity];
   OemNameToAnsi(header.name, shown, sizeof shown);
   UiError(reader.NarrowName(), TextPackedCrcFailed, shown);
@@ -121,11 +121,9 @@ bool FindContinuation(ArchiveReader& reader, int32_t type, bool split) {
 // more to read (the entry then fails its CRC check).
 void HandStreamOn(UnpackStream& stream, ArchiveReader& reader, bool continued) {
   const EntryBlock& header = reader.CurrentHeader();
-  stream.continuesInNextVolume = continued && header.Has(ContinuesInNext);
-  stream.packedLeft = continued ? static_cast<int64_t>(header.fullPackedSize) : 0;
-  stream.archiveSize = static_cast<int64_t>(reader.Length());
-  stream.packedRead = 0;
-  stream.packedCrc = 0xFFFFFFFFu;
+  stream.ReadOnInNextVolume(continued ? static_cast<int64_t>(header.fullPackedSize) : 0,
+                            continued && header.Has(ContinuesInNext),
+                            static_cast<int64_t>(reader.Length()));
 }
 
 }  // namespace

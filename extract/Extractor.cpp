@@ -120,7 +120,7 @@ void GuardVolumes(ArchiveReader& reader) {
 }  // namespace
 
 Extractor::Extractor() {
-  decoder.reset(new (std::nothrow) LzDecoder(this));
+  decoder.reset(new (std::nothrow) LzDecoder(&stream));
   if (!decoder) OutOfMemory();
   decoder->AttachWindow(nullptr);
 }
@@ -194,7 +194,7 @@ void Extractor::ExtractOneArchive(ExtractRequest& request) {
   ArchiveWriteGuard writeGuard;
   GuardVolumes(reader);
 
-  archiveSize = static_cast<int64_t>(reader.Length());
+  stream.BeginArchive(static_cast<int64_t>(reader.Length()), commandLetter);
   // The request's password, or the one typed for the headers (the run's remembered one):
   // the user is asked once per run.
   const char* known = request.password[0] != 0 ? request.password : Run().password;
@@ -202,7 +202,7 @@ void Extractor::ExtractOneArchive(ExtractRequest& request) {
     std::memcpy(entryPassword, known, sizeof entryPassword);
     entryPassword[sizeof entryPassword - 1] = 0;
   }
-  continuesInNextVolume = false;
+  entryContinues = false;
   lastExtracted = false;
   stopAtNextEntry = false;
   for (;;) {
@@ -213,7 +213,7 @@ void Extractor::ExtractOneArchive(ExtractRequest& request) {
 
 bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int32_t headerSize) {
   // No further block: the archive ends unless its last entry goes on in the next volume.
-  if (headerSize <= 0 && (!continuesInNextVolume || !GoOnInNextVolume(reader))) return false;
+  if (headerSize <= 0 && (!entryContinues || !GoOnInNextVolume(reader))) return false;
   if (reader.currentType != BlockEntry) return HandleOtherBlock(request, reader);
   lastExtracted = false;
   if (stopAtNextEntry) return false;
@@ -279,8 +279,7 @@ bool Extractor::HandleEntry(ExtractRequest& request, ArchiveReader& reader) {
   // Attributes follow the host that stored them: permission bits of hosts 3 to 5 must never
   // be applied as attributes.
   NormaliseHostAttributes(reader.entry);
-  continuesInNextVolume = entry.Has(ContinuesInNext);
-  nextVolumeMissing = false;
+  entryContinues = entry.Has(ContinuesInNext);
   reader.SeekToPackedData();
 
   // Unwanted entries of a solid archive are still decoded to keep the solid state.
@@ -306,12 +305,14 @@ bool Extractor::HandleEntry(ExtractRequest& request, ArchiveReader& reader) {
     ++fileCount;
   }
   StartStream(reader, entry, output, testOnly, skipSolid);
-  ReserveSpace(reader, entry, output, testOnly);
+  ReserveSpace(reader, entry, testOnly);
   DecodeOrCopy(entry);
+  // The stream followed the data across volumes: its last part decides whether the archive
+  // goes on in the next volume.
+  entryContinues = stream.ContinuesInNextVolume();
   if (reader.IsOpen()) reader.SkipToNextBlock();
   KeepOrDiscard(entry, output, names.work, testOnly, skipSolid);
-  destination = nullptr;
-  reserveLimit = 0;
+  stream.EndData();
   return FinishEntry(reader, true);
 }
 
@@ -458,30 +459,27 @@ void Extractor::RefuseDeviceTarget(DiskFile& output) {
 
 void Extractor::StartStream(ArchiveReader& reader, const EntryBlock& entry, DiskFile& output,
                             bool testOnly, bool skipSolid) {
-  packedRead = 0;
-  unpackedCrc = 0xFFFFFFFFu;
-  packedCrc = 0xFFFFFFFFu;
-  SetDecryption(entry.Has(Encrypted) ? entry.unpackVersion : 0, entryPassword,
-                entry.Has(Salted) ? entry.salt : nullptr, entry.unpackVersion >= VersionLzKeepHash);
-  packedLeft = static_cast<int64_t>(entry.fullPackedSize);  // the reader keeps it below 2^63
-  AttachFiles(&reader, testOnly ? nullptr : &output);
-  if (testOnly) destination = nullptr;
-  testMode = testOnly;
+  stream.SetDecryption(entry.Has(Encrypted) ? entry.unpackVersion : 0, entryPassword,
+                       entry.Has(Salted) ? entry.salt : nullptr,
+                       entry.unpackVersion >= VersionLzKeepHash);
+  StreamData data;
+  data.source = &reader;
+  data.packedSize = static_cast<int64_t>(entry.fullPackedSize);  // the reader keeps it below 2^63
+  data.continuesInNextVolume = entry.Has(ContinuesInNext);
+  data.destination = testOnly ? nullptr : &output;
+  data.testMode = testOnly;
   // A solid entry decoded only for the solid state has no CRC to check.
-  skipUnpackedCrc = skipSolid;
+  data.skipUnpackedCrc = skipSolid;
+  stream.BeginData(data);
 }
 
-void Extractor::ReserveSpace(ArchiveReader& reader, const EntryBlock& entry, DiskFile& output,
-                             bool testOnly) {
+void Extractor::ReserveSpace(ArchiveReader& reader, const EntryBlock& entry, bool testOnly) {
   // Reserve the file's space early, unless the sizes look implausible (the ratio is tested by
   // division, so a huge packed size cannot wrap the product). The declared size alone is
   // never trusted: at first no more than the packed size is reserved (all that stored data
   // can give), and for packed entries the reservation grows with the data that arrives
   // (WriteUnpackedData), up to the declared size. A damaged size field therefore never
   // reserves more than about twice what the data really produces.
-  reserveLimit = 0;
-  reservedSize = 0;
-  writtenToFile = 0;
   if (testOnly || reader.brokenHeader ||
       entry.fullPackedSize <= entry.fullUnpackedSize / kPreallocRatio ||
       (entry.fullUnpackedSize >= kPreallocTrustedSize &&
@@ -491,16 +489,14 @@ void Extractor::ReserveSpace(ArchiveReader& reader, const EntryBlock& entry, Dis
   const uint64_t first = entry.fullPackedSize < entry.fullUnpackedSize ? entry.fullPackedSize
                                                                        : entry.fullUnpackedSize;
   if (first == 0) return;
-  output.Preallocate(first);
-  reservedSize = first;
-  reserveLimit = entry.method == MethodStored ? first : entry.fullUnpackedSize;
+  stream.ReserveOutput(first, entry.method == MethodStored ? first : entry.fullUnpackedSize);
 }
 
 void Extractor::DecodeOrCopy(const EntryBlock& entry) {
   // A continued part has no start of its own to decode from.
   if (entry.Has(ContinuedFromPrevious)) return;
   if (entry.method == MethodStored) {
-    CopyStoredData(entry.fullUnpackedSize);
+    stream.CopyStoredData(entry.fullUnpackedSize);
     return;
   }
   decoder->unpackedTarget = static_cast<int64_t>(entry.fullUnpackedSize);
@@ -511,14 +507,14 @@ void Extractor::KeepOrDiscard(const EntryBlock& entry, DiskFile& output, const c
                               bool testOnly, bool skipSolid) {
   // A file whose next volume is missing is incomplete, not damaged: TextVolumeMissing has been
   // logged by the switch; it is not kept.
-  if (nextVolumeMissing) {
+  if (stream.NextVolumeMissing()) {
     RecordExitCode(ExitMinor);
     if (!skipSolid && !testOnly) output.CloseAndDelete();
     return;
   }
   if (skipSolid) return;
   // The CRC decides whether the file stays.
-  if (unpackedCrc != (entry.dataCrc ^ 0xFFFFFFFFu)) {
+  if (stream.UnpackedCrc() != (entry.dataCrc ^ 0xFFFFFFFFu)) {
     UiError(archiveName, entry.Has(Encrypted) ? TextEncryptedCrcFailed : TextCrcFailed, workName);
     RecordExitCode(ExitDamaged);
     if (!testOnly) output.CloseAndDelete();
@@ -526,18 +522,19 @@ void Extractor::KeepOrDiscard(const EntryBlock& entry, DiskFile& output, const c
   }
   if (testOnly) return;
   // Damaged data may end early: the reserved tail is not kept.
-  if (reservedSize != 0) output.TruncateHere();
+  if (stream.ReservedSize() != 0) output.TruncateHere();
   output.SetTimes(&entry.modified);
   output.Close();
   output.SetAttributesByName(entry.attributes);
   lastExtracted = true;
 }
 
-bool Extractor::FinishEntry(ArchiveReader& reader, bool extracted) {
-  // A missing volume or a closed archive ends the archive; an entry that was not decoded is
-  // stepped over, except in a solid archive, where a gap would break the solid state.
-  if (nextVolumeMissing || !reader.IsOpen()) return false;
-  if (!extracted) {
+bool Extractor::FinishEntry(ArchiveReader& reader, bool decoded) {
+  // A missing volume (met only while decoding) or a closed archive ends the archive; an entry
+  // that was not decoded is stepped over, except in a solid archive, where a gap would break
+  // the solid state.
+  if ((decoded && stream.NextVolumeMissing()) || !reader.IsOpen()) return false;
+  if (!decoded) {
     if (reader.isSolid) return false;
     reader.SkipToNextBlock();
   }

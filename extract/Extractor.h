@@ -19,10 +19,12 @@ class DiskFile;
 class LzDecoder;
 struct EntryBlock;
 
-class Extractor : public UnpackStream {
+class Extractor {
  public:
   Extractor();
-  ~Extractor() override;
+  ~Extractor();
+  Extractor(const Extractor&) = delete;
+  Extractor& operator=(const Extractor&) = delete;
 
   // The whole run over every archive of the request. At the end: ExitMinor when nothing was
   // created or decoded, and when error lines were logged while no code was recorded.
@@ -81,17 +83,22 @@ class Extractor : public UnpackStream {
   // Points the stream at the entry's packed data and the output (none when testing).
   void StartStream(ArchiveReader& reader, const EntryBlock& entry, DiskFile& output,
                    bool testOnly, bool skipSolid);
-  void ReserveSpace(ArchiveReader& reader, const EntryBlock& entry, DiskFile& output,
-                    bool testOnly);
+  // Reserves the output file's space through the stream when the sizes make it worthwhile.
+  void ReserveSpace(ArchiveReader& reader, const EntryBlock& entry, bool testOnly);
   void DecodeOrCopy(const EntryBlock& entry);
   // Keeps the written file when its data is whole and its CRC matches; deletes it otherwise.
   void KeepOrDiscard(const EntryBlock& entry, DiskFile& output, const char* workName,
                      bool testOnly, bool skipSolid);
-  // The end of an entry: false when the archive must end here.
-  bool FinishEntry(ArchiveReader& reader, bool extracted);
+  // The end of an entry (decoded: its data went through the stream): false when the archive
+  // must end here.
+  bool FinishEntry(ArchiveReader& reader, bool decoded);
   void BuildMaskLists(ExtractRequest& request);
 
+  UnpackStream stream;  // before the decoder, which reads and writes through it
   std::unique_ptr<LzDecoder> decoder;
+  char commandLetter = 0;
+  // The last entry met goes on in the next volume (after decoding: its last part read does).
+  bool entryContinues = false;
   int32_t fileCount = 0;
   char entryPassword[kPasswordCapacity] = {};
   SecretRegion passwordRegion{entryPassword, sizeof entryPassword};  // wiped at the end

@@ -22,118 +22,55 @@ void AddToCrc(void* context, const uint8_t* bytes, size_t length) {
   *crc = UpdateCrc(*crc, bytes, length);
 }
 
-// The stored copy straight from the archive's cached pages: each 65,536-byte piece is
-// checksummed and written from a mapping of the archive, one copy less than reading it into
-// a buffer first. The stream sees exactly what ReadPackedData and WriteUnpackedData would do
-// for the same pieces (counters, progress, polls, bytes written). Only for a plain entry that
-// ends in this volume; stops early (the file positioned after the pieces done) when the
-// archive cannot be mapped or a page cannot be read, and the caller's reading loop goes on.
-// Returns the unpacked bytes still expected.
-uint64_t CopyMappedData(UnpackStream& stream, uint64_t left) {
-  PackedSource* source = stream.source;
-  if (source == nullptr || !source->IsOpen() || stream.decryptVersion != 0 ||
-      stream.toMemory || stream.skipUnpackedCrc || stream.continuesInNextVolume ||
-      stream.serviceHeader != nullptr || source->PartContinues(nullptr) ||
-      stream.packedLeft <= 0) {
-    return left;
-  }
-  const uint64_t start = source->Tell();
-  const uint64_t end = source->Length();
-  if (start == kBadPosition || end == kBadPosition || end <= start) return left;
-  // Never map past the end of the file: what a short archive lacks is left to the reads.
-  const uint64_t packed = static_cast<uint64_t>(stream.packedLeft);
-  const uint64_t limit = start + (packed < end - start ? packed : end - start);
-  uint64_t position = start;
-  FileView view;
-  while (position < limit) {
-    const size_t window =
-        limit - position < kCopyViewSize ? static_cast<size_t>(limit - position) : kCopyViewSize;
-    if (!view.Map(source->Handle(), position, window)) break;
-    size_t done = 0;
-    while (done < window) {
-      const size_t piece = window - done < UnpackStream::kCopyPieceSize
-                               ? window - done
-                               : UnpackStream::kCopyPieceSize;
-      const size_t keep = piece < left ? piece : static_cast<size_t>(left);
-      uint32_t crc = stream.unpackedCrc;
-      if (keep > 0 && !view.Visit(done, keep, AddToCrc, &crc)) break;
-      // As ReadPackedData for this piece.
-      stream.packedRead += static_cast<int64_t>(piece);
-      stream.packedLeft -= static_cast<int64_t>(piece);
-      position += piece;
-      if (stream.showProgress) {
-        const int64_t shown = source->BlockStart() + stream.packedRead;
-        Hooks().UiProgress(stream.archiveSize > 0 ? static_cast<uint64_t>(stream.archiveSize) : 0,
-                           shown > 0 ? static_cast<uint64_t>(shown) : 0);
-      }
-      stream.PollUserInterface();
-      // As WriteUnpackedData; packed bytes beyond the unpacked size are never written.
-      if (keep > 0) {
-        if (!stream.testMode && stream.destination != nullptr) {
-          if (!stream.destination->WriteFromView(view.Data() + done, keep)) {
-            // The archive could not be read here (shortened while copied): a damaged
-            // archive, not a full disk. The piece is not counted; the reading loop takes
-            // over from its start and meets the end of the data, and the entry fails its
-            // CRC check.
-            stream.packedRead -= static_cast<int64_t>(piece);
-            stream.packedLeft += static_cast<int64_t>(piece);
-            position -= piece;
-            break;
-          }
-          stream.writtenToFile += keep;
-        }
-        stream.unpackedCrc = crc;
-        stream.PollUserInterface();
-        left -= keep;
-      }
-      done += piece;
-    }
-    view.Unmap();
-    if (done < window) break;
-  }
-  // The reading loop, or the next header, starts after the pieces copied here.
-  if (position != start) source->Seek(static_cast<int64_t>(position), SeekBegin);
-  return left;
-}
-
 }  // namespace
 
-UnpackStream::UnpackStream() {
-  CreateCipher();
-  ResetState();
-}
+UnpackStream::UnpackStream() { CreateCipher(); }
 
 UnpackStream::~UnpackStream() {
   DestroyCipher();
   MemFree(copyBuffer);
 }
 
-void UnpackStream::ResetState() {
-  toMemory = false;
-  memoryLeft = 0;
-  memoryCursor = nullptr;
-  packedLeft = 0;
-  showProgress = true;
-  testMode = false;
-  skipUnpackedCrc = false;
-  continuesInNextVolume = false;
+void UnpackStream::BeginArchive(int64_t size, char letter) {
+  archiveSize = size;
+  commandLetter = letter;
+}
+
+void UnpackStream::BeginData(const StreamData& data) {
+  source = data.source;
+  packedLeft = data.packedSize;
+  continuesInNextVolume = data.continuesInNextVolume;
+  serviceHeader = data.serviceHeader;
+  destination = data.destination;
+  testMode = data.testMode;
+  skipUnpackedCrc = data.skipUnpackedCrc;
+  showProgress = data.showProgress;
   nextVolumeMissing = false;
-  source = nullptr;
-  destination = nullptr;
-  serviceHeader = nullptr;
   packedRead = 0;
   unpackedCrc = 0xFFFFFFFFu;
   packedCrc = 0xFFFFFFFFu;
-  decryptVersion = 0;
-  commandLetter = 0;
   reserveLimit = 0;
   reservedSize = 0;
   writtenToFile = 0;
 }
 
-void UnpackStream::AttachFiles(PackedSource* sourceArchive, DiskFile* destinationFile) {
-  if (sourceArchive != nullptr) source = sourceArchive;
-  if (destinationFile != nullptr) destination = destinationFile;
+void UnpackStream::ReadOnInNextVolume(int64_t packedSize, bool continues, int64_t volumeSize) {
+  continuesInNextVolume = continues;
+  packedLeft = packedSize;
+  archiveSize = volumeSize;
+  packedRead = 0;
+  packedCrc = 0xFFFFFFFFu;
+}
+
+void UnpackStream::ReserveOutput(uint64_t firstSize, uint64_t limit) {
+  destination->Preallocate(firstSize);
+  reservedSize = firstSize;
+  reserveLimit = limit;
+}
+
+void UnpackStream::EndData() {
+  destination = nullptr;
+  reserveLimit = 0;
 }
 
 void UnpackStream::SetDecryption(uint32_t version, const char* passwordText, const uint8_t* salt,
@@ -185,11 +122,7 @@ int32_t UnpackStream::ReadPackedData(uint8_t* buffer, int32_t count) {
     }
     break;
   }
-  if (source != nullptr && showProgress) {
-    const int64_t done = source->BlockStart() + packedRead;
-    Hooks().UiProgress(archiveSize > 0 ? static_cast<uint64_t>(archiveSize) : 0,
-                       done > 0 ? static_cast<uint64_t>(done) : 0);
-  }
+  if (source != nullptr && showProgress) ShowProgress();
   int32_t result = failed ? -1 : total;
   if (!failed && decryptVersion != 0 && total > 0) {
     // Cipher text is never handed out as if it were packed data.
@@ -215,6 +148,78 @@ void UnpackStream::WriteUnpackedData(const uint8_t* data, size_t size) {
   PollUserInterface();
 }
 
+// The stored copy straight from the archive's cached pages: each 65,536-byte piece is
+// checksummed and written from a mapping of the archive, one copy less than reading it into
+// a buffer first. The stream sees exactly what ReadPackedData and WriteUnpackedData would do
+// for the same pieces (counters, progress, polls, bytes written). Only for a plain entry that
+// ends in this volume; stops early (the file positioned after the pieces done) when the
+// archive cannot be mapped or a page cannot be read, and the caller's reading loop goes on.
+// Returns the unpacked bytes still expected.
+uint64_t UnpackStream::CopyMappedData(uint64_t left) {
+  if (source == nullptr || !source->IsOpen() || decryptVersion != 0 || toMemory ||
+      skipUnpackedCrc || continuesInNextVolume || serviceHeader != nullptr ||
+      source->PartContinues(nullptr) || packedLeft <= 0) {
+    return left;
+  }
+  const uint64_t start = source->Tell();
+  const uint64_t end = source->Length();
+  if (start == kBadPosition || end == kBadPosition || end <= start) return left;
+  // Never map past the end of the file: what a short archive lacks is left to the reads.
+  const uint64_t packed = static_cast<uint64_t>(packedLeft);
+  const uint64_t limit = start + (packed < end - start ? packed : end - start);
+  uint64_t position = start;
+  FileView view;
+  while (position < limit) {
+    const size_t window =
+        limit - position < kCopyViewSize ? static_cast<size_t>(limit - position) : kCopyViewSize;
+    if (!view.Map(source->Handle(), position, window)) break;
+    size_t done = 0;
+    while (done < window) {
+      const size_t piece = window - done < kCopyPieceSize ? window - done : kCopyPieceSize;
+      const size_t keep = piece < left ? piece : static_cast<size_t>(left);
+      uint32_t crc = unpackedCrc;
+      if (keep > 0 && !view.Visit(done, keep, AddToCrc, &crc)) break;
+      // As ReadPackedData for this piece.
+      packedRead += static_cast<int64_t>(piece);
+      packedLeft -= static_cast<int64_t>(piece);
+      position += piece;
+      if (showProgress) ShowProgress();
+      PollUserInterface();
+      // As WriteUnpackedData; packed bytes beyond the unpacked size are never written.
+      if (keep > 0) {
+        if (!testMode && destination != nullptr) {
+          if (!destination->WriteFromView(view.Data() + done, keep)) {
+            // The archive could not be read here (shortened while copied): a damaged
+            // archive, not a full disk. The piece is not counted; the reading loop takes
+            // over from its start and meets the end of the data, and the entry fails its
+            // CRC check.
+            packedRead -= static_cast<int64_t>(piece);
+            packedLeft += static_cast<int64_t>(piece);
+            position -= piece;
+            break;
+          }
+          writtenToFile += keep;
+        }
+        unpackedCrc = crc;
+        PollUserInterface();
+        left -= keep;
+      }
+      done += piece;
+    }
+    view.Unmap();
+    if (done < window) break;
+  }
+  // The reading loop, or the next header, starts after the pieces copied here.
+  if (position != start) source->Seek(static_cast<int64_t>(position), SeekBegin);
+  return left;
+}
+
+void UnpackStream::ShowProgress() {
+  const int64_t done = source->BlockStart() + packedRead;
+  Hooks().UiProgress(archiveSize > 0 ? static_cast<uint64_t>(archiveSize) : 0,
+                     done > 0 ? static_cast<uint64_t>(done) : 0);
+}
+
 void UnpackStream::GrowReservation(size_t size) {
   writtenToFile += size;
   if (writtenToFile <= reservedSize || reservedSize >= reserveLimit) return;
@@ -234,7 +239,7 @@ void UnpackStream::CopyStoredData(uint64_t unpackedSize) {
     copyBuffer = static_cast<uint8_t*>(MemAlloc(kCopyPieceSize + kCipherBlock));
     if (copyBuffer == nullptr) OutOfMemory();
   }
-  uint64_t left = CopyMappedData(*this, unpackedSize);
+  uint64_t left = CopyMappedData(unpackedSize);
   for (;;) {
     const int32_t got = ReadPackedData(copyBuffer, static_cast<int32_t>(kCopyPieceSize));
     if (got <= 0) break;

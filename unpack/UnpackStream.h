@@ -4,9 +4,9 @@
 // destination file, to a memory buffer, or nowhere (test mode), and are checksummed.
 //
 // Owners: the extractor (file entries) and the service-data unpacking of the archive reader.
-// The stream owns neither file. The owner fills packedLeft, testMode, skipUnpackedCrc,
-// showProgress, commandLetter, continuesInNextVolume, serviceHeader and archiveSize itself
-// before it starts a decoder.
+// The stream owns neither file. Its state is its own: the owner describes the data with
+// BeginData (and, where they apply, BeginArchive, SetDecryption, SetMemoryOutput and
+// ReserveOutput) before it starts a decoder, and reads the outcome through the accessors.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +21,19 @@ struct EntryBlock;
 // stays free of the crypto headers.
 struct StreamCipher;
 
+// The packed data an owner is about to read through the stream, and where its bytes go.
+struct StreamData {
+  PackedSource* source = nullptr;       // stands at the packed data
+  int64_t packedSize = 0;               // packed bytes in this volume; 0 or less: none
+  bool continuesInNextVolume = false;   // the data goes on in the next volume
+  // Service data: this header, not the reader's entry, tells whether a part goes on.
+  const EntryBlock* serviceHeader = nullptr;
+  DiskFile* destination = nullptr;      // null: the bytes are only checksummed
+  bool testMode = false;                // checksummed, never written to the destination
+  bool skipUnpackedCrc = false;         // decoded only for the solid state: no CRC to check
+  bool showProgress = true;             // report progress through the hooks
+};
+
 class UnpackStream : public UnpackIo {
  public:
   // Packed bytes are read in pieces of at most this size by the stored copy loop.
@@ -31,14 +44,30 @@ class UnpackStream : public UnpackIo {
   UnpackStream(const UnpackStream&) = delete;
   UnpackStream& operator=(const UnpackStream&) = delete;
 
-  void ResetState();
-  // Sets whichever of the two is given; null leaves that one unchanged.
-  void AttachFiles(PackedSource* sourceArchive, DiskFile* destinationFile);
-  // version: 0 for an entry that is not encrypted. decryptVersion becomes the version when
-  // the password is not empty, else 0. salt may be null.
+  // An archive is opened: progress counts against archiveSize (the open volume's length) until
+  // a volume switch gives the next one; the switch is asked with commandLetter.
+  void BeginArchive(int64_t archiveSize, char commandLetter);
+  // Starts the data of one entry or service block: its source, size and output, with the
+  // counters and both CRCs afresh, no volume missing and no disk space reserved. Leaves the
+  // archive's settings, the cipher and the memory output as they are.
+  void BeginData(const StreamData& data);
+  // The volume switch has opened the next volume: the data goes on there with packedSize bytes
+  // (0 when its continuation was not found), progress counts against volumeSize, and the
+  // packed CRC and count start afresh for the new part.
+  void ReadOnInNextVolume(int64_t packedSize, bool continuesInNextVolume, int64_t volumeSize);
+  // version: 0 for an entry that is not encrypted. The stream deciphers with the version when
+  // the password is not empty, else not at all. salt may be null.
   void SetDecryption(uint32_t version, const char* passwordText, const uint8_t* salt,
                      bool version36OrAbove);
+  // Unpacked bytes go to the buffer instead of a file, for the stream's life; a block that
+  // does not fit what is left is dropped whole (the CRC still covers it).
   void SetMemoryOutput(uint8_t* buffer, uint32_t capacity);
+  // Reserves firstSize bytes of the destination now, and lets WriteUnpackedData grow the
+  // reservation as the data arrives (doubling, never past limit; the stored copy never needs
+  // to grow). Only after BeginData with a destination.
+  void ReserveOutput(uint64_t firstSize, uint64_t limit);
+  // The entry is done: the destination is let go and nothing more is reserved.
+  void EndData();
 
   // Up to count packed bytes (decrypted); 0 at the end of the entry's data, -1 on failure.
   // Callers ask for a multiple of 16 and leave room for rounding to 16 in the buffer.
@@ -51,8 +80,40 @@ class UnpackStream : public UnpackIo {
   // with 255 when the user asked to stop, else dispatches one waiting event.
   void PollUserInterface();
 
+  // The CRC-32 register over the unpacked bytes (all ones at the start).
+  uint32_t UnpackedCrc() const { return unpackedCrc; }
+  // The CRC-32 register over this part's packed bytes, counted only for a part that continues.
+  uint32_t PackedCrc() const { return packedCrc; }
+  int64_t PackedRead() const { return packedRead; }  // packed bytes read in this part
+  int64_t PackedLeft() const { return packedLeft; }  // packed bytes still unread in this part
+  // The last part read goes on in the next volume (as its header says).
+  bool ContinuesInNextVolume() const { return continuesInNextVolume; }
+  // The data went on in a next volume that could not be opened (already reported).
+  bool NextVolumeMissing() const { return nextVolumeMissing; }
+  uint32_t DecryptVersion() const { return decryptVersion; }  // 0: not deciphered
+  uint32_t MemoryLeft() const { return memoryLeft; }  // room left in the memory output
+  uint64_t ReservedSize() const { return reservedSize; }  // 0: nothing reserved
+
   // Bytes deciphered for `delivered` packed bytes: rounded up to whole 16-byte blocks.
   static size_t CipherLength(size_t delivered);
+
+ protected:
+  // Deciphers length bytes in place (a multiple of 16) with the entry's key; false when there
+  // is no key (an entry of a version below 29, which has no cipher here): the read is then
+  // refused (-1), so such an entry ends as a failed CRC check, never as cipher text.
+  virtual bool DecryptBlocks(uint8_t* data, size_t length);
+
+ private:
+  void CreateCipher();
+  void DestroyCipher();
+  // Derives the key (see DeriveKey); keyed tells whether there is one afterwards.
+  void KeyCipher(const char* password, const uint8_t* salt, bool keepHashInput, bool skip);
+  // Counts size more bytes for the destination and reserves further space when needed.
+  void GrowReservation(size_t size);
+  // The stored copy from a mapping of the archive; returns the unpacked bytes still expected.
+  uint64_t CopyMappedData(uint64_t left);
+  // Reports the progress of the packed reading.
+  void ShowProgress();
 
   bool toMemory = false;
   uint32_t memoryLeft = 0;
@@ -73,27 +134,11 @@ class UnpackStream : public UnpackIo {
   uint32_t unpackedCrc = 0xFFFFFFFFu;
   uint32_t packedCrc = 0xFFFFFFFFu;
   uint32_t decryptVersion = 0;
-  // Disk space reserved for the destination file as its data arrives: the owner reserves
-  // reservedSize bytes before the first write and sets reserveLimit (0: no reservation);
-  // WriteUnpackedData then grows the reservation (doubling, never past reserveLimit) when
-  // the bytes written (writtenToFile) would pass it. The stored copy never needs to grow.
+  // Disk space reserved for the destination file as its data arrives: WriteUnpackedData grows
+  // the reservation (doubling, never past reserveLimit; 0: no reservation) when the bytes
+  // written (writtenToFile) would pass reservedSize.
   uint64_t reserveLimit = 0;
   uint64_t reservedSize = 0;
   uint64_t writtenToFile = 0;
-
- protected:
-  // Deciphers length bytes in place (a multiple of 16) with the entry's key; false when there
-  // is no key (an entry of a version below 29, which has no cipher here): the read is then
-  // refused (-1), so such an entry ends as a failed CRC check, never as cipher text.
-  virtual bool DecryptBlocks(uint8_t* data, size_t length);
-
- private:
-  void CreateCipher();
-  void DestroyCipher();
-  // Derives the key (see DeriveKey); keyed tells whether there is one afterwards.
-  void KeyCipher(const char* password, const uint8_t* salt, bool keepHashInput, bool skip);
-  // Counts size more bytes for the destination and reserves further space when needed.
-  void GrowReservation(size_t size);
-
   uint8_t* copyBuffer = nullptr;  // the stored copy's piece buffer, made on first use
 };

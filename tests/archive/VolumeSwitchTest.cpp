@@ -112,11 +112,12 @@ StreamRead ReadEntry(ArchiveReader& reader, UnpackStream& stream) {
   StreamRead out;
   EXPECT_GT(reader.FetchHeader(), 0);
   EXPECT_EQ(reader.currentType, 0x74);
-  stream.ResetState();
-  stream.packedLeft = static_cast<int64_t>(reader.entry.fullPackedSize);
-  stream.continuesInNextVolume = reader.entry.Has(ContinuesInNext);
-  stream.showProgress = false;
-  stream.AttachFiles(&reader, nullptr);
+  StreamData data;
+  data.source = &reader;
+  data.packedSize = static_cast<int64_t>(reader.entry.fullPackedSize);
+  data.continuesInNextVolume = reader.entry.Has(ContinuesInNext);
+  data.showProgress = false;
+  stream.BeginData(data);
   reader.SeekToPackedData();
   out.bytes.resize(1024);
   out.result = stream.ReadPackedData(out.bytes.data(), 1024);
@@ -136,8 +137,8 @@ TEST(VolumeSwitch, OneReadCrossesBothBoundariesInNumberStyle) {
   UnpackStream stream;
   const StreamRead got = ReadEntry(reader, stream);
   EXPECT_EQ(got.bytes, set.whole);
-  EXPECT_FALSE(stream.nextVolumeMissing);
-  EXPECT_FALSE(stream.continuesInNextVolume);
+  EXPECT_FALSE(stream.NextVolumeMissing());
+  EXPECT_FALSE(stream.ContinuesInNextVolume());
   EXPECT_TRUE(hooks.errors.empty());
   EXPECT_TRUE(hooks.asked.empty());
   // The progress line names only the new file, never its folder.
@@ -215,7 +216,7 @@ TEST(VolumeSwitch, MissingVolumeLeavesTheReaderWhereItWas) {
   UnpackStream stream;
   const StreamRead got = ReadEntry(reader, stream);
   EXPECT_EQ(got.result, -1);
-  EXPECT_TRUE(stream.nextVolumeMissing);
+  EXPECT_TRUE(stream.NextVolumeMissing());
   ASSERT_EQ(hooks.asked.size(), 1u);
   EXPECT_EQ(hooks.asked[0], dir.Path("setM.part2.kiv"));
   ASSERT_EQ(hooks.errors.size(), 1u);
@@ -283,7 +284,7 @@ TEST(VolumeSwitch, NameThatCannotGrowIsAMissingVolume) {
   UnpackStream stream;
   const StreamRead got = ReadEntry(reader, stream);
   EXPECT_EQ(got.result, -1);
-  EXPECT_TRUE(stream.nextVolumeMissing);
+  EXPECT_TRUE(stream.NextVolumeMissing());
   // No longer name is ever formed: the prompt offers only the extension-style name,
   // which fits, and its refusal makes the volume missing.
   ASSERT_EQ(hooks.asked.size(), 1u);

@@ -58,8 +58,11 @@ TEST_F(StoredCopyTest, MatchesPieceByPieceReading) {
     const std::string path = (root / "copy.bin").string();
     ASSERT_TRUE(out.CreateNew(path.c_str()));
     UnpackStream stream;
-    stream.AttachFiles(&reader, &out);
-    stream.packedLeft = c.packed;
+    StreamData part;
+    part.source = &reader;
+    part.packedSize = c.packed;
+    part.destination = &out;
+    stream.BeginData(part);
     hooks.progressCalls = 0;
     stream.CopyStoredData(c.unpacked);
     out.Close();
@@ -70,10 +73,10 @@ TEST_F(StoredCopyTest, MatchesPieceByPieceReading) {
     const size_t written = c.unpacked < consumed ? static_cast<size_t>(c.unpacked) : consumed;
     const Bytes expected(data.begin() + c.start, data.begin() + c.start + written);
     EXPECT_EQ(expected, ReadAll(root / "copy.bin"));
-    EXPECT_EQ(UpdateCrc(0xFFFFFFFFu, expected.data(), expected.size()), stream.unpackedCrc);
+    EXPECT_EQ(UpdateCrc(0xFFFFFFFFu, expected.data(), expected.size()), stream.UnpackedCrc());
     EXPECT_EQ(c.start + consumed, reader.Tell());
-    EXPECT_EQ(static_cast<int64_t>(consumed), stream.packedRead);
-    EXPECT_EQ(c.packed - static_cast<int64_t>(consumed), stream.packedLeft);
+    EXPECT_EQ(static_cast<int64_t>(consumed), stream.PackedRead());
+    EXPECT_EQ(c.packed - static_cast<int64_t>(consumed), stream.PackedLeft());
     // One report per full or partial piece, and one for the read that finds the end.
     EXPECT_EQ(static_cast<int>((consumed + kPiece - 1) / kPiece) + 1, hooks.progressCalls);
   }
@@ -88,13 +91,16 @@ TEST_F(StoredCopyTest, TestModeChecksumsWithoutWriting) {
   const std::string path = (root / "copy.bin").string();
   ASSERT_TRUE(out.CreateNew(path.c_str()));
   UnpackStream stream;
-  stream.AttachFiles(&reader, &out);
-  stream.testMode = true;
-  stream.packedLeft = static_cast<int64_t>(data.size());
+  StreamData test;
+  test.source = &reader;
+  test.packedSize = static_cast<int64_t>(data.size());
+  test.destination = &out;
+  test.testMode = true;
+  stream.BeginData(test);
   stream.CopyStoredData(data.size());
   out.Close();
   EXPECT_TRUE(ReadAll(root / "copy.bin").empty());
-  EXPECT_EQ(UpdateCrc(0xFFFFFFFFu, data.data(), data.size()), stream.unpackedCrc);
+  EXPECT_EQ(UpdateCrc(0xFFFFFFFFu, data.data(), data.size()), stream.UnpackedCrc());
   EXPECT_EQ(data.size(), reader.Tell());
 }
 

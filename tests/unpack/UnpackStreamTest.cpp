@@ -41,6 +41,14 @@ class RecordingCipherStream : public UnpackStream {
   }
 };
 
+// The data of an entry of `packed` bytes read from `source`, written nowhere.
+StreamData Data(PackedSource* source, int64_t packed) {
+  StreamData data;
+  data.source = source;
+  data.packedSize = packed;
+  return data;
+}
+
 Bytes Counting(size_t n) {
   Bytes b(n);
   for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 7 + 1);
@@ -50,13 +58,12 @@ Bytes Counting(size_t n) {
 TEST_F(UnpackStreamTest, ReadsStopAtTheEntrysPackedSize) {
   OpenSource(Counting(100));
   UnpackStream stream;
-  stream.AttachFiles(&reader, nullptr);
-  stream.packedLeft = 40;
+  stream.BeginData(Data(&reader, 40));
   uint8_t buffer[128 + 16];
   EXPECT_EQ(40, stream.ReadPackedData(buffer, 128));
   EXPECT_EQ(0, std::memcmp(buffer, Counting(40).data(), 40));
   EXPECT_EQ(0, stream.ReadPackedData(buffer, 128));
-  EXPECT_EQ(40, stream.packedRead);
+  EXPECT_EQ(40, stream.PackedRead());
   EXPECT_EQ(40u, reader.Tell());
 }
 
@@ -65,8 +72,7 @@ TEST_F(UnpackStreamTest, RemainingCountsOfZeroOrLessAreTheEnd) {
   for (int64_t left : {int64_t{0}, int64_t{-1}, INT64_MIN}) {
     SCOPED_TRACE(left);
     UnpackStream stream;
-    stream.AttachFiles(&reader, nullptr);
-    stream.packedLeft = left;
+    stream.BeginData(Data(&reader, left));
     uint8_t buffer[64];
     EXPECT_EQ(0, stream.ReadPackedData(buffer, 48));
     EXPECT_EQ(0u, reader.Tell());
@@ -75,19 +81,18 @@ TEST_F(UnpackStreamTest, RemainingCountsOfZeroOrLessAreTheEnd) {
 
 TEST_F(UnpackStreamTest, ClosedOrMissingSourceFails) {
   UnpackStream stream;
-  stream.packedLeft = 10;
+  stream.BeginData(Data(nullptr, 10));
   uint8_t buffer[32];
   EXPECT_EQ(-1, stream.ReadPackedData(buffer, 16));
   ArchiveReader closed;
-  stream.AttachFiles(&closed, nullptr);
+  stream.BeginData(Data(&closed, 10));
   EXPECT_EQ(-1, stream.ReadPackedData(buffer, 16));
 }
 
 TEST_F(UnpackStreamTest, DataEndingEarlyReadsAsTheEnd) {
   OpenSource(Counting(30));
   UnpackStream stream;
-  stream.AttachFiles(&reader, nullptr);
-  stream.packedLeft = 1000;  // the header promises more than the file holds
+  stream.BeginData(Data(&reader, 1000));  // the header promises more than the file holds
   uint8_t buffer[64 + 16];
   EXPECT_EQ(30, stream.ReadPackedData(buffer, 64));
   EXPECT_EQ(0, stream.ReadPackedData(buffer, 64));
@@ -114,24 +119,25 @@ TEST_F(UnpackStreamTest, PackedCrcOnlyForPartsThatContinue) {
     reader.Seek(0, SeekBegin);
     reader.entry.head.blockFlags = c.entryFlags;
     UnpackStream stream;
-    stream.AttachFiles(&reader, nullptr);
-    stream.serviceHeader = c.service;
-    stream.packedLeft = 50;
+    StreamData part = Data(&reader, 50);
+    part.serviceHeader = c.service;
+    stream.BeginData(part);
     uint8_t buffer[64];
     EXPECT_EQ(50, stream.ReadPackedData(buffer, 48) + stream.ReadPackedData(buffer + 48, 16));
-    EXPECT_EQ(c.counted ? UpdateCrc(0xFFFFFFFFu, data.data(), 50) : 0xFFFFFFFFu, stream.packedCrc);
+    EXPECT_EQ(c.counted ? UpdateCrc(0xFFFFFFFFu, data.data(), 50) : 0xFFFFFFFFu,
+              stream.PackedCrc());
   }
 }
 
 TEST_F(UnpackStreamTest, ContinuingPartWithoutNextVolumeFails) {
   OpenSource(Counting(20));
   UnpackStream stream;
-  stream.AttachFiles(&reader, nullptr);
-  stream.packedLeft = 20;
-  stream.continuesInNextVolume = true;
+  StreamData part = Data(&reader, 20);
+  part.continuesInNextVolume = true;
+  stream.BeginData(part);
   uint8_t buffer[64];
   EXPECT_EQ(-1, stream.ReadPackedData(buffer, 48));
-  EXPECT_TRUE(stream.nextVolumeMissing);
+  EXPECT_TRUE(stream.NextVolumeMissing());
 }
 
 TEST_F(UnpackStreamTest, MemoryOutputDropsABlockThatDoesNotFit) {
@@ -145,9 +151,9 @@ TEST_F(UnpackStreamTest, MemoryOutputDropsABlockThatDoesNotFit) {
   stream.WriteUnpackedData(b.data(), b.size());
   EXPECT_EQ(0, std::memcmp(memory, a.data(), 60));
   EXPECT_EQ(0xEE, memory[60]);
-  EXPECT_EQ(40u, stream.memoryLeft);
+  EXPECT_EQ(40u, stream.MemoryLeft());
   uint32_t crc = UpdateCrc(0xFFFFFFFFu, a.data(), a.size());
-  EXPECT_EQ(UpdateCrc(crc, b.data(), b.size()), stream.unpackedCrc);
+  EXPECT_EQ(UpdateCrc(crc, b.data(), b.size()), stream.UnpackedCrc());
 }
 
 TEST_F(UnpackStreamTest, TestModeWritesNothingButChecksums) {
@@ -155,15 +161,20 @@ TEST_F(UnpackStreamTest, TestModeWritesNothingButChecksums) {
   const std::string path = (root / "out.bin").string();
   ASSERT_TRUE(out.CreateNew(path.c_str()));
   UnpackStream stream;
-  stream.AttachFiles(nullptr, &out);
-  stream.testMode = true;
+  StreamData test = Data(nullptr, 0);
+  test.destination = &out;
+  test.testMode = true;
+  stream.BeginData(test);
   const Bytes data = Counting(300);
   stream.WriteUnpackedData(data.data(), data.size());
-  EXPECT_EQ(UpdateCrc(0xFFFFFFFFu, data.data(), data.size()), stream.unpackedCrc);
-  stream.testMode = false;
-  stream.skipUnpackedCrc = true;
+  EXPECT_EQ(UpdateCrc(0xFFFFFFFFu, data.data(), data.size()), stream.UnpackedCrc());
+  // Decoded for the solid state only: written, but no CRC.
+  StreamData solid = Data(nullptr, 0);
+  solid.destination = &out;
+  solid.skipUnpackedCrc = true;
+  stream.BeginData(solid);
   stream.WriteUnpackedData(data.data(), 10);
-  EXPECT_EQ(UpdateCrc(0xFFFFFFFFu, data.data(), data.size()), stream.unpackedCrc);
+  EXPECT_EQ(0xFFFFFFFFu, stream.UnpackedCrc());
   out.Close();
   EXPECT_EQ(Bytes(data.begin(), data.begin() + 10), ReadAll(root / "out.bin"));
 }
@@ -175,25 +186,25 @@ TEST_F(UnpackStreamTest, StoredCopyConsumesEveryPackedByteAndWritesAtMostTheSize
   const std::string path = (root / "copy.bin").string();
   ASSERT_TRUE(out.CreateNew(path.c_str()));
   UnpackStream stream;
-  stream.AttachFiles(&reader, &out);
-  stream.packedLeft = static_cast<int64_t>(data.size());
+  StreamData copy = Data(&reader, static_cast<int64_t>(data.size()));
+  copy.destination = &out;
+  stream.BeginData(copy);
   stream.CopyStoredData(150001);
   out.Close();
   EXPECT_EQ(data.size(), reader.Tell());
   EXPECT_EQ(Bytes(data.begin(), data.begin() + 150001), ReadAll(root / "copy.bin"));
-  EXPECT_EQ(UpdateCrc(0xFFFFFFFFu, data.data(), 150001), stream.unpackedCrc);
+  EXPECT_EQ(UpdateCrc(0xFFFFFFFFu, data.data(), 150001), stream.UnpackedCrc());
 }
 
 TEST_F(UnpackStreamTest, DecryptionRoundsUpToWholeBlocks) {
   OpenSource(Counting(37));
   RecordingCipherStream stream;
-  stream.AttachFiles(&reader, nullptr);
   stream.SetDecryption(29, "secret", nullptr, false);
-  EXPECT_EQ(29u, stream.decryptVersion);
+  EXPECT_EQ(29u, stream.DecryptVersion());
   uint8_t buffer[64];
-  stream.packedLeft = 5;
+  stream.BeginData(Data(&reader, 5));
   EXPECT_EQ(5, stream.ReadPackedData(buffer, 32));
-  stream.packedLeft = 32;
+  stream.BeginData(Data(&reader, 32));
   EXPECT_EQ(32, stream.ReadPackedData(buffer, 32));
   EXPECT_EQ((std::vector<size_t>{16, 32}), stream.lengths);
   EXPECT_EQ(static_cast<uint8_t>(Counting(37)[5] ^ 0xFF), buffer[0]);
@@ -207,7 +218,7 @@ TEST_F(UnpackStreamTest, EntryDataIsDecipheredWithTheDerivedKey) {
   OpenSource(data);
   UnpackStream stream;
   stream.SetDecryption(29, "", nullptr, false);
-  EXPECT_EQ(0u, stream.decryptVersion);
+  EXPECT_EQ(0u, stream.DecryptVersion());
   const uint8_t salt[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   uint8_t key[16], iv[16];
   ComputeDerivedKey("pw", salt, false, key, iv);
@@ -219,9 +230,8 @@ TEST_F(UnpackStreamTest, EntryDataIsDecipheredWithTheDerivedKey) {
   for (int entry = 0; entry < 2; ++entry) {
     reader.Seek(0, SeekBegin);
     stream.SetDecryption(29, "pw", salt, false);
-    EXPECT_EQ(29u, stream.decryptVersion);
-    stream.AttachFiles(&reader, nullptr);
-    stream.packedLeft = 48;
+    EXPECT_EQ(29u, stream.DecryptVersion());
+    stream.BeginData(Data(&reader, 48));
     uint8_t buffer[64];
     EXPECT_EQ(32, stream.ReadPackedData(buffer, 32));
     EXPECT_EQ(16, stream.ReadPackedData(buffer + 32, 32));
@@ -234,9 +244,8 @@ TEST_F(UnpackStreamTest, EncryptedEntryBelowVersion29IsRefused) {
   UnpackStream stream;
   stream.SetDecryption(29, "pw", nullptr, false);  // a key from an earlier entry
   stream.SetDecryption(20, "pw", nullptr, false);
-  EXPECT_EQ(20u, stream.decryptVersion);
-  stream.AttachFiles(&reader, nullptr);
-  stream.packedLeft = 32;
+  EXPECT_EQ(20u, stream.DecryptVersion());
+  stream.BeginData(Data(&reader, 32));
   uint8_t buffer[48];
   // No cipher for this version: never cipher text, and never a stale key.
   EXPECT_EQ(-1, stream.ReadPackedData(buffer, 32));
@@ -245,12 +254,13 @@ TEST_F(UnpackStreamTest, EncryptedEntryBelowVersion29IsRefused) {
 TEST_F(UnpackStreamTest, ProgressOnlyWhenShown) {
   OpenSource(Counting(64));
   UnpackStream stream;
-  stream.AttachFiles(&reader, nullptr);
-  stream.packedLeft = 64;
+  stream.BeginData(Data(&reader, 64));
   uint8_t buffer[64];
   stream.ReadPackedData(buffer, 16);
   EXPECT_EQ(1, hooks.progressCalls);
-  stream.showProgress = false;
+  StreamData quiet = Data(&reader, 48);
+  quiet.showProgress = false;
+  stream.BeginData(quiet);
   stream.ReadPackedData(buffer, 16);
   EXPECT_EQ(1, hooks.progressCalls);
 }
@@ -283,15 +293,14 @@ TEST_F(UnpackStreamTest, LzEntryDecodedThroughTheStream) {
   lz.SeekToPackedData();
   std::vector<uint8_t> memory(lz.entry.fullUnpackedSize + 1);
   UnpackStream stream;
-  stream.AttachFiles(&lz, nullptr);
+  stream.BeginData(Data(&lz, static_cast<int64_t>(lz.entry.fullPackedSize)));
   stream.SetMemoryOutput(memory.data(), static_cast<uint32_t>(lz.entry.fullUnpackedSize));
-  stream.packedLeft = static_cast<int64_t>(lz.entry.fullPackedSize);
   LzDecoder decoder(&stream);
   decoder.AttachWindow(nullptr);
   decoder.unpackedTarget = static_cast<int64_t>(lz.entry.fullUnpackedSize);
   decoder.Unpack(lz.entry.unpackVersion, false);
-  EXPECT_EQ(lz.entry.dataCrc ^ 0xFFFFFFFFu, stream.unpackedCrc);
-  EXPECT_EQ(0u, stream.memoryLeft);
+  EXPECT_EQ(lz.entry.dataCrc ^ 0xFFFFFFFFu, stream.UnpackedCrc());
+  EXPECT_EQ(0u, stream.MemoryLeft());
   EXPECT_EQ(lz.entry.dataCrc, Crc32(memory.data(), lz.entry.fullUnpackedSize));
   EXPECT_GT(hooks.progressCalls, 0);
 }

@@ -46,17 +46,20 @@ TEST_F(StoredCopyShrinkTest, ArchiveCutDuringTheCopy) {
   const std::string path = (root / "copy.bin").string();
   ASSERT_TRUE(out.CreateNew(path.c_str()));
   UnpackStream stream;
-  stream.AttachFiles(&reader, &out);
-  stream.packedLeft = static_cast<int64_t>(data.size());
+  StreamData copy;
+  copy.source = &reader;
+  copy.packedSize = static_cast<int64_t>(data.size());
+  copy.destination = &out;
+  stream.BeginData(copy);
   stream.CopyStoredData(data.size());
   out.Close();
   SetRunHooks(&hooks);
 
   const size_t kept = static_cast<size_t>(shrink.length);
   EXPECT_EQ(Bytes(data.begin(), data.begin() + kept), ReadAll(root / "copy.bin"));
-  EXPECT_EQ(UpdateCrc(0xFFFFFFFFu, data.data(), kept), stream.unpackedCrc);
+  EXPECT_EQ(UpdateCrc(0xFFFFFFFFu, data.data(), kept), stream.UnpackedCrc());
   EXPECT_EQ(kept, reader.Tell());
-  EXPECT_EQ(static_cast<int64_t>(data.size() - kept), stream.packedLeft);
+  EXPECT_EQ(static_cast<int64_t>(data.size() - kept), stream.PackedLeft());
 }
 
 }  // namespace
@@ -78,8 +81,11 @@ TEST_F(StoredCopyShrinkTest, ArchiveCutBetweenChecksumAndWrite) {
   const std::string path = (root / "copy.bin").string();
   ASSERT_TRUE(out.CreateNew(path.c_str()));
   UnpackStream stream;
-  stream.AttachFiles(&reader, &out);
-  stream.packedLeft = static_cast<int64_t>(data.size());
+  StreamData copy;
+  copy.source = &reader;
+  copy.packedSize = static_cast<int64_t>(data.size());
+  copy.destination = &out;
+  stream.BeginData(copy);
   try {
     stream.CopyStoredData(data.size());
   } catch (const RunEnded& end) {
@@ -90,7 +96,7 @@ TEST_F(StoredCopyShrinkTest, ArchiveCutBetweenChecksumAndWrite) {
 
   const size_t kept = static_cast<size_t>(shrink.length);
   EXPECT_EQ(Bytes(data.begin(), data.begin() + kept), ReadAll(root / "copy.bin"));
-  EXPECT_EQ(UpdateCrc(0xFFFFFFFFu, data.data(), kept), stream.unpackedCrc);
+  EXPECT_EQ(UpdateCrc(0xFFFFFFFFu, data.data(), kept), stream.UnpackedCrc());
   EXPECT_EQ(kept, reader.Tell());
 }
 
