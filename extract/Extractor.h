@@ -38,9 +38,6 @@ class Extractor {
   int32_t FileCount() const { return fileCount; }
   const char* TargetName() const { return targetName; }
 
-  char archiveName[kPathCapacity] = {};
-  WideChar wideArchiveName[kPathCapacity] = {};
-
  private:
   // The names an entry is shown and created under.
   struct EntryNames {
@@ -94,8 +91,12 @@ class Extractor {
   bool FinishEntry(ArchiveReader& reader, bool decoded);
   void BuildMaskLists(ExtractRequest& request);
 
-  UnpackStream stream;  // before the decoder, which reads and writes through it
+  // First: the entry code reaches the stream at the extractor's own address. Before the
+  // decoder, which reads and writes through it.
+  UnpackStream stream;
   std::unique_ptr<LzDecoder> decoder;
+  char archiveName[kPathCapacity] = {};
+  WideChar wideArchiveName[kPathCapacity] = {};
   char commandLetter = 0;
   // The last entry met goes on in the next volume (after decoding: its last part read does).
   bool entryContinues = false;
