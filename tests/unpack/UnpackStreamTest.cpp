@@ -140,6 +140,46 @@ TEST_F(UnpackStreamTest, ContinuingPartWithoutNextVolumeFails) {
   EXPECT_TRUE(stream.NextVolumeMissing());
 }
 
+// The extractor reads every entry through one stream: nothing of the previous entry's reading
+// (counters, both CRCs, a missing volume, the reservation) may carry over, while the key does
+// until SetDecryption changes it.
+TEST_F(UnpackStreamTest, BeginDataStartsEachEntryAfresh) {
+  OpenSource(Counting(64));
+  RecordingCipherStream stream;
+  stream.SetDecryption(29, "pw", nullptr, false);
+  DiskFile out;
+  const std::string path = (root / "reserved.bin").string();
+  ASSERT_TRUE(out.CreateNew(path.c_str()));
+  StreamData first = Data(&reader, 16);
+  first.continuesInNextVolume = true;  // goes on in a volume that does not exist
+  reader.entry.head.blockFlags = ContinuesInNext;  // so its packed CRC is counted
+  first.destination = &out;
+  stream.BeginData(first);
+  stream.ReserveOutput(32, 64);
+  uint8_t buffer[32];
+  EXPECT_EQ(-1, stream.ReadPackedData(buffer, 16));
+  stream.WriteUnpackedData(buffer, 16);
+  ASSERT_TRUE(stream.NextVolumeMissing());
+  ASSERT_NE(0xFFFFFFFFu, stream.PackedCrc());
+  ASSERT_NE(0xFFFFFFFFu, stream.UnpackedCrc());
+  EXPECT_EQ(32u, stream.ReservedSize());
+  stream.EndData();
+  out.Close();
+
+  reader.Seek(16, SeekBegin);
+  stream.BeginData(Data(&reader, 16));
+  EXPECT_FALSE(stream.NextVolumeMissing());
+  EXPECT_FALSE(stream.ContinuesInNextVolume());
+  EXPECT_EQ(0, stream.PackedRead());
+  EXPECT_EQ(16, stream.PackedLeft());
+  EXPECT_EQ(0xFFFFFFFFu, stream.PackedCrc());
+  EXPECT_EQ(0xFFFFFFFFu, stream.UnpackedCrc());
+  EXPECT_EQ(0u, stream.ReservedSize());
+  EXPECT_EQ(29u, stream.DecryptVersion());
+  EXPECT_EQ(16, stream.ReadPackedData(buffer, 16));
+  EXPECT_EQ(static_cast<uint8_t>(Counting(64)[16] ^ 0xFF), buffer[0]);
+}
+
 TEST_F(UnpackStreamTest, MemoryOutputDropsABlockThatDoesNotFit) {
   UnpackStream stream;
   uint8_t memory[100];
