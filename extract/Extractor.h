@@ -29,7 +29,7 @@ class Extractor {
   // The whole run over every archive of the request. At the end: ExitMinor when nothing was
   // created or decoded, and when error lines were logged while no code was recorded.
   void ExtractAll(ExtractRequest& request);
-  // One archive: archiveName must have been set (ExtractAll does it).
+  // One archive: the one ExtractAll has just named.
   void ExtractOneArchive(ExtractRequest& request);
   // Handles the block FetchHeader just read (headerSize is its result); false ends the
   // current archive.
@@ -91,8 +91,8 @@ class Extractor {
   bool FinishEntry(ArchiveReader& reader, bool decoded);
   void BuildMaskLists(ExtractRequest& request);
 
-  // First: the entry code reaches the stream at the extractor's own address. Before the
-  // decoder, which reads and writes through it.
+  // First, so that the stream lies at the extractor's own address (shorter code in the
+  // size-limited module); before the decoder, which reads and writes through it.
   UnpackStream stream;
   std::unique_ptr<LzDecoder> decoder;
   char archiveName[kPathCapacity] = {};
