@@ -40,7 +40,9 @@ const MessageTable* CurrentMessageTable();
 
 // Writes the translation of text, or a copy of it when the table is null or has none, into
 // out (outCapacity bytes, at least 1; longer results are cut on a whole character). out may
-// be text itself. context may be null.
+// be text itself. context may be null. A translation whose '%' conversions (in order, "%%"
+// aside) differ from the text's is not used: the table comes from the module file, and a
+// text shown with one argument, or with none, must stay so after translation.
 void Translate(const MessageTable* table, const char* text, char* out, size_t outCapacity,
                const char* context, char kind);
 

@@ -6,7 +6,7 @@
 #include "app/module/InstallRun.h"
 #include "app/module/ModuleHooks.h"
 #include "app/module/Startup.h"
-#include "app/module/SystemLibrary.h"
+#include "platform/SystemLibrary.h"
 
 namespace {
 
