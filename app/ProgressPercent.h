@@ -1,0 +1,18 @@
+// The start dialog's progress bar shows a percentage of done over total.
+#pragma once
+#include <cstdint>
+
+// Percent of done in total, rounded down: 0 for an empty total, 100 once done passes total.
+// Above 1000000 both are divided by 256 first, so that done * 100 fits 32 bits.
+constexpr uint32_t ToPercent(uint32_t done, uint32_t total) {
+  if (done > 1000000) {
+    done /= 256;
+    total /= 256;
+  }
+  if (total == 0) return 0;
+  if (done > total) return 100;
+  return done * 100 / total;
+}
+
+static_assert(ToPercent(1000000, 1000000) == 100, "done * 100 fits 32 bits below the division");
+static_assert(ToPercent(0xFFFFFFFFu, 0xFFFFFFFFu) == 100, "done / 256 * 100 fits 32 bits");
