@@ -16,3 +16,14 @@ constexpr uint32_t ToPercent(uint32_t done, uint32_t total) {
 
 static_assert(ToPercent(1000000, 1000000) == 100, "done * 100 fits 32 bits below the division");
 static_assert(ToPercent(0xFFFFFFFFu, 0xFFFFFFFFu) == 100, "done / 256 * 100 fits 32 bits");
+
+// The percentage of 64-bit counts: both are shifted right together until the total fits 32
+// bits, so that files past 4 GiB move the bar as smaller ones do.
+constexpr uint32_t ToPercentOf(uint64_t done, uint64_t total) {
+  while (total > 0xFFFFFFFFu) {
+    total >>= 8;
+    done >>= 8;
+  }
+  return ToPercent(done > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(done),
+                   static_cast<uint32_t>(total));
+}

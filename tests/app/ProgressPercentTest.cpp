@@ -29,3 +29,19 @@ TEST(ProgressPercent, Rules) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts past 4 GiB scale down together instead of wrapping at 32 bits.
+TEST(ProgressPercent, SixtyFourBitCountsKeepTheirRatio) {
+  const uint64_t total = 10ull << 32;  // 40 GiB
+  EXPECT_EQ(ToPercentOf(0, total), 0u);
+  EXPECT_EQ(ToPercentOf(total / 2, total), 50u);
+  EXPECT_EQ(ToPercentOf((1ull << 32) + 5, total), 10u);  // the low 32 bits alone would say 0
+  EXPECT_EQ(ToPercentOf(total, total), 100u);
+  EXPECT_EQ(ToPercentOf(total + 1, total), 100u);
+  EXPECT_EQ(ToPercentOf(1, 3), 33u);                      // small counts as before
+  EXPECT_EQ(ToPercentOf(~0ull, 5), 100u);
+}
+
+}  // namespace

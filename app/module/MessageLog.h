@@ -1,0 +1,9 @@
+// The start dialog's log: the rich edit control 103 that replaces the intro text once the
+// first line is written. Ordinary lines use the default format; error lines are bold and
+// dark red. Every line ends with CR LF.
+#pragma once
+
+// Appends one line to the log of the start dialog (Sfx().startWindow). The first line
+// closes the intro view and clears the text area. Without a start dialog the line goes to
+// the debug channel, where a debugger or a test can read it.
+void AppendLogLine(bool error, const char* text);

@@ -1,0 +1,3 @@
+#include "ui/module/HtmlView.h"
+void ShowHtmlText(HtmlView&, HINSTANCE, HWND placeholder, const char* text) { SetWindowTextA(placeholder, text); }
+void CloseHtmlView(HtmlView&) {}
