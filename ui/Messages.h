@@ -49,6 +49,9 @@ void Translate(const MessageTable* table, const char* text, char* out, size_t ou
 // The key of a text: 8 lower-case hex digits and a NUL written to key.
 void MessageKey(const char* text, const char* context, char kind, char key[9]);
 
+// A table block is read from its marker on, this many bytes at most.
+constexpr size_t kMessageTableLimit = 65536;
+
 // The outcome of loading a table: converted to bool, whether it was loaded. MessagesNoMemory
 // asks the caller to end the run for lack of memory.
 enum MessageLoad : int32_t { MessagesNotLoaded = 0, MessagesLoaded = 1, MessagesNoMemory = 2 };

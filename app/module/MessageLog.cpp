@@ -14,8 +14,6 @@ namespace {
 
 // Error lines: bold, dark red.
 constexpr COLORREF kErrorColour = RGB(160, 0, 0);
-// Selecting from and to this position puts the caret at the end of any log.
-constexpr WPARAM kEndOfText = 100000000;
 
 // A debug line: prefix, text (cut), line break.
 constexpr size_t kDebugLineCapacity = 1100;
@@ -39,7 +37,10 @@ void SetSelectionFormat(HWND log, const CHARFORMATA& format) {
   SendMessageA(log, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
 }
 
-void CaretToEnd(HWND log) { SendMessageA(log, EM_SETSEL, kEndOfText, kEndOfText); }
+void CaretToEnd(HWND log) {
+  const LRESULT end = GetWindowTextLengthA(log);
+  SendMessageA(log, EM_SETSEL, static_cast<WPARAM>(end), end);
+}
 
 }  // namespace
 
@@ -74,4 +75,10 @@ void AppendLogLine(bool error, const char* text) {
     SetSelectionFormat(log, format);
   }
   SendMessageA(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("\r\n"));
+}
+
+void LogCaretToEnd() {
+  HWND dialog = Sfx().startWindow;
+  HWND log = dialog != nullptr ? GetDlgItem(dialog, kIdTextArea) : nullptr;
+  if (log != nullptr) CaretToEnd(log);
 }

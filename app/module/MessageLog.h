@@ -7,3 +7,7 @@
 // closes the intro view and clears the text area. Without a start dialog the line goes to
 // the debug channel, where a debugger or a test can read it.
 void AppendLogLine(bool error, const char* text);
+
+// Puts the log's caret at its end with nothing selected: the dialog selects the whole text of
+// the control it gives the focus back to, for instance when a message box closes.
+void LogCaretToEnd();

@@ -11,6 +11,7 @@
 #include "app/module/DialogIds.h"
 #include "app/module/Destination.h"
 #include "app/module/LicenseDialog.h"
+#include "app/module/MessageLog.h"
 #include "app/module/ScriptPasses.h"
 #include "run/ErrorReport.h"
 #include "ui/Messages.h"
@@ -159,6 +160,7 @@ void ShowOutcome(SfxState& state, HWND dialog) {
   char summary[kLoadedTextCapacity];
   std::strcpy(summary, LoadText(SummaryTextId(state.run.errorState.exitCode)));
   ShowMessage(dialog, summary, TextErrorCaption, MB_ICONEXCLAMATION);
+  LogCaretToEnd();
 }
 
 void Install(SfxState& state, HWND dialog) {

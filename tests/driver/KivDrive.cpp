@@ -22,10 +22,16 @@
 //   size                    print the window's width and height in pixels
 //   sleep MS
 //   exit CODE [MS]          wait for the program to end; its exit code is CODE
+//   finish [MS]             let the program end as a user who reads and agrees would: every
+//                           window it shows is printed (caption, log 103, message text) and
+//                           answered with OK (a message box closes, the start dialog's
+//                           Install, which reads "Close" after errors, closes it); kivdrive
+//                           then ends with the program's exit code
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -69,6 +75,16 @@ std::wstring WindowText(HWND window) {
   SendMessageTimeoutW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(&text[0]),
                       SMTO_ABORTIFHUNG, 5000, &got);
   text.resize(got);
+  if (!text.empty() || length == 0) return text;
+  // Some controls (the first rich edit version) answer only the narrow message: the text in
+  // the program's code page, which is this process's too.
+  std::string narrow(length * 2 + 2, '\0');
+  SendMessageTimeoutA(window, WM_GETTEXT, narrow.size(), reinterpret_cast<LPARAM>(&narrow[0]),
+                      SMTO_ABORTIFHUNG, 5000, &got);
+  narrow.resize(got);
+  const int n = MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), static_cast<int>(narrow.size()), nullptr, 0);
+  text.assign(n, L'\0');
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), static_cast<int>(narrow.size()), &text[0], n);
   return text;
 }
 
@@ -87,6 +103,58 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM param) {
   if (std::wstring(caption).find(search->caption) == std::wstring::npos) return TRUE;
   search->found = window;
   return FALSE;
+}
+
+struct Visible {
+  std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM param) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process == program.dwProcessId && IsWindowVisible(window)) {
+    reinterpret_cast<Visible*>(param)->windows.push_back(window);
+  }
+  return TRUE;
+}
+
+// Prints a window the program shows and answers it with OK.
+void AnswerWindow(HWND window) {
+  std::printf("kivdrive: window \"%s\"\n", Utf8(WindowText(window)).c_str());
+  // The start dialog's log and a message box's text (its static control, id 0xFFFF).
+  for (int id : {103, 0xFFFF}) {
+    HWND control = GetDlgItem(window, id);
+    if (control != nullptr) {
+      std::printf("kivdrive: text %d (%d): %s\n", id, (int)SendMessageW(control, WM_GETTEXTLENGTH, 0, 0), Utf8(WindowText(control)).c_str());
+    }
+  }
+  PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+}
+
+// Ends like the "exit" step, but answers every window shown meanwhile.
+[[noreturn]] void Finish(DWORD limit) {
+  std::vector<HWND> answered;
+  for (DWORD waited = 0; WaitForSingleObject(program.hProcess, kPollMs) != WAIT_OBJECT_0;
+       waited += kPollMs) {
+    if (waited >= limit) Fail("program still running");
+    Visible visible;
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&visible));
+    for (HWND window : visible.windows) {
+      bool seen = false;
+      for (HWND done : answered) seen = seen || done == window;
+      // A window answered once gets a second OK only after a while (a click may be refused
+      // while a message box is still closing).
+      if (seen && waited % 2000 != 0) continue;
+      if (!seen) answered.push_back(window);
+      Sleep(200);  // let it paint its last lines
+      AnswerWindow(window);
+    }
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(program.hProcess, &code);
+  std::printf("kivdrive: exit %lu\n", code);
+  std::fflush(stdout);
+  std::exit(static_cast<int>(code));
 }
 
 bool ProgramEnded() { return WaitForSingleObject(program.hProcess, 0) == WAIT_OBJECT_0; }
@@ -204,6 +272,8 @@ void RunStep(const std::vector<const char*>& args) {
   } else if (verb == "sleep") {
     need(2);
     Sleep(static_cast<DWORD>(std::atoi(args[1])));
+  } else if (verb == "finish") {
+    Finish(args.size() > 1 ? static_cast<DWORD>(std::atoi(args[1])) : 10 * kDefaultWaitMs);
   } else if (verb == "exit") {
     need(2);
     if (WaitForSingleObject(program.hProcess, WaitArg(args, 2)) != WAIT_OBJECT_0) {
