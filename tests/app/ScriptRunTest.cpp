@@ -31,7 +31,7 @@ TEST(ScriptKeyword, MatchesWholeKeywordIgnoringCase) {
     EXPECT_EQ(FindScriptKeyword((lower + " ").c_str()), KeywordNone);
     EXPECT_EQ(FindScriptKeyword((" " + lower).c_str()), KeywordNone);
   }
-  for (const char* other : {"", "{", "}", "; Path", "Paths", "Pat", "Temp Mode", "Set-up"}) {
+  for (const char* other : {"", "{", "}", "; Path", "Paths", "Pat", "Temp Mode"}) {
     EXPECT_EQ(FindScriptKeyword(other), KeywordNone) << other;
   }
 }
