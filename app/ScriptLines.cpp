@@ -27,8 +27,10 @@ const char* NextScriptLine(const char* text, char* keyword, char* value, size_t 
       break;
     }
     if (c == '\r') {
+      // A CR LF pair is one line end. A lone CR ends the line alone: taking the next byte
+      // with it would cut the first character off every line of a CR-only script.
       ++p;
-      if (*p != '\0') ++p;
+      if (*p == '\n') ++p;
       break;
     }
     if (length == capacity - 1) {

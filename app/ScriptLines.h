@@ -15,8 +15,7 @@ constexpr size_t kScriptBlockLimit = 65531;
 // Takes the next line of text into keyword (capacity bytes, always terminated) and returns the
 // position after it, or null at the end of the text (null text, or its next byte is the NUL).
 //
-// A line ends at LF or at CR; a CR also consumes the byte that follows it (the LF of a CR LF
-// pair), unless the CR is the last byte of the text. A line longer than capacity - 1 bytes
+// A line ends at LF, at CR LF or at a lone CR. A line longer than capacity - 1 bytes
 // is cut there without consuming the rest (cut = true): the next call returns the rest as a
 // line of its own. Nothing is trimmed.
 //

@@ -57,9 +57,12 @@ const LineCase kLineCases[] = {
     {"crlf", "a\r\nb\r\n", {{"a", "", false, false}, {"b", "", false, false}}},
     {"final cr ends the text", "a\r", {{"a", "", false, false}}},
     {"final lf adds no line", "a\n", {{"a", "", false, false}}},
-    // A CR takes the byte after it with it, whatever it is.
-    {"lone cr takes the next byte", "a\rbc\nd", {{"a", "", false, false}, {"c", "", false, false},
-                                                 {"d", "", false, false}}},
+    // A lone CR ends a line and takes nothing else with it (a CR-only script keeps the first
+    // character of every line).
+    {"lone cr", "a\rbc\nd", {{"a", "", false, false}, {"bc", "", false, false},
+                             {"d", "", false, false}}},
+    {"cr-only script", "Title=x\rSilent\r", {{"Title", "x", false, true},
+                                              {"Silent", "", false, false}}},
     {"cr cr lf", "a\r\r\nb", {{"a", "", false, false}, {"", "", false, false},
                               {"b", "", false, false}}},
     {"empty lines", "\n\n", {{"", "", false, false}, {"", "", false, false}}},

@@ -16,6 +16,7 @@ dialog_cases() {
   drive() {
     local name=$1; shift
     rm -rf "$work/out-$name"; mkdir -p "$work/out-$name"
+    [ -d "$work/seed-$name" ] && cp -a "$work/seed-$name/." "$work/out-$name/"
     (cd "$work/out-$name" && "$run" "$drive" "$@") > "$work/$name.raw" 2>&1
     driven=$?
     tr -d '\r' < "$work/$name.raw" > "$work/$name.out"
@@ -111,4 +112,43 @@ PY
   # The frame is measured as window size + 1 - client size: the height may grow by that pixel.
   check "$tag: STARTDLG height unchanged" test "$(( ${h1:-0} - ${h0:-99} ))" -ge 0 -a "$(( ${h1:-0} - ${h0:-99} ))" -le 1
   keep_shot translated
+
+  # Scripts (the archive comment, in the ANSI code page 936).
+  script() {  # NAME TEXT: packs tree/app into NAME.exe with TEXT as its script
+    printf '%s' "$2" | iconv -f UTF-8 -t GBK > "$work/$1.script"
+    (cd "$work/tree" && "$kiv" a -q -m3 --sfx "$module" --comment "$work/$1.script" "$work/$1.exe" app) >/dev/null 2>&1
+  }
+  script licence $'Title=Lumdex 测试安装\r\nLicense=软件许可协议\r\n{\r\n使用本软件即表示您同意以下条款。\r\n\r\nYou agree to these terms.\r\n}\r\n'
+  drive licence "window 软件许可协议|60000" "$(shot licence)" "expect 1 接受" "expect 2 拒绝" "click 1" \
+        "window 测试安装" "expect 1 安装" "click 1" "exit 0|60000" -- "$work/licence.exe"
+  check "$tag: licence accepted, Title shown, installed" test "$driven" -eq 0 -a -f "$work/out-licence/app/readme.txt"
+  keep_shot licence
+  drive decline "window 软件许可协议|60000" "click 2" "exit 255|30000" -- "$work/licence.exe"
+  check "$tag: licence declined ends with 255" test "$driven" -eq 0
+  check "$tag: licence declined extracts nothing" bash -c "[ -z \"\$(ls -A '$work/out-decline')\" ]"
+  drive licence-s "finish 60000" -- "$work/licence.exe" /s
+  check "$tag: /s asks no licence" test "$driven" -eq 0 -a -f "$work/out-licence-s/app/readme.txt"
+
+  script silent1 $'Silent=1\r\n'
+  drive silent1 "finish 60000" -- "$work/silent1.exe"
+  check "$tag: Silent=1 extracts without a window" test "$driven" -eq 0 -a -f "$work/out-silent1/app/readme.txt"
+  check "$tag: Silent=1 shows no window" bash -c "! grep -q 'kivdrive: window' '$work/silent1.out'"
+
+  # Silent (2): the dialog shows with the destination fixed and starts at once.
+  printf 'Silent\r\n' > "$work/silent2.script"
+  (cd "$work/long" && "$kiv" a -q --ppm --sfx "$module" --comment "$work/silent2.script" "$work/silent2.exe" long.txt) >/dev/null 2>&1
+  drive silent2 "window Lumdex|60000" "enabled 101 0" "contains 103 long.txt|60000" "exit 0|180000" -- "$work/silent2.exe"
+  check "$tag: Silent starts without Install, destination fixed" test "$driven" -eq 0
+  check "$tag: Silent extracted the file" cmp -s "$work/long/long.txt" "$work/out-silent2/long.txt"
+
+  # Overwrite: alone it replaces existing files; 2 keeps them.
+  mkdir -p "$work/seed-replace/app" "$work/seed-keep/app"
+  echo old > "$work/seed-replace/app/readme.txt"; echo old > "$work/seed-keep/app/readme.txt"
+  script replace $'Overwrite\r\n'
+  script keep $'Overwrite=2\r\n'
+  drive replace "finish 60000" -- "$work/replace.exe" /s
+  check "$tag: Overwrite replaces an existing file" cmp -s "$work/tree/app/readme.txt" "$work/out-replace/app/readme.txt"
+  drive keep "finish 60000" -- "$work/keep.exe" /s
+  check "$tag: Overwrite=2 keeps an existing file" grep -qx old "$work/out-keep/app/readme.txt"
+  check "$tag: Overwrite=2 still extracts the others" test -f "$work/out-keep/app/docs/data.bin"
 }
