@@ -62,8 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!hasTag) {
     HtmlToPlain(html.data(), html.data(), html.size());
   }
-  // A buffer one byte short is refused and left alone.
-  std::string converted = PlainToHtmlReference(text);
+  // A buffer that just holds the result: writing comes closest to the bytes not yet read.
+  const std::string converted = PlainToHtmlReference(text);
+  std::vector<char> tight(converted.size() + 1);
+  std::memcpy(tight.data(), text.c_str(), length + 1);
+  if (!PlainToHtml(tight.data(), tight.size())) __builtin_trap();
+  if (converted != tight.data()) __builtin_trap();
+  // One byte short: refused and left alone.
   std::vector<char> shortBuffer(converted.size());
   std::memcpy(shortBuffer.data(), text.c_str(), length + 1);
   if (PlainToHtml(shortBuffer.data(), shortBuffer.size())) __builtin_trap();

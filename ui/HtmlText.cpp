@@ -56,12 +56,14 @@ void WalkPlainText(const char* src, Emit&& emit) {
       previous = '\n';
       continue;
     }
-    if (src[i] == ' ' && previous == ' ') {
+    // Read before emitting: in place, the output may already reach this byte.
+    const char c = src[i];
+    if (c == ' ' && previous == ' ') {
       emit(kHardSpace, kHardSpaceLength);
     } else {
-      emit(src + i, 1);
+      emit(&c, 1);
     }
-    previous = src[i];
+    previous = c;
     ++i;
   }
 }
@@ -154,8 +156,7 @@ bool PlainToHtml(char* text, size_t capacity) {
   std::memcpy(text, kPlainStylePrefix, kPlainStylePrefixLength);
   size_t written = kPlainStylePrefixLength;
   WalkPlainText(text + source, [&](const char* piece, size_t n) {
-    // A piece of one byte is read from the source before being written over it.
-    for (size_t k = 0; k < n; ++k) text[written + k] = piece[k];
+    std::memcpy(text + written, piece, n);
     written += n;
   });
   text[written] = 0;

@@ -92,16 +92,28 @@ TEST(HtmlText, PlainToHtmlWorstCaseFitsAndTooSmallBufferIsRefused) {
   for (int i = 1; i < 500; ++i) expected += "&nbsp;";
   EXPECT_EQ(ToHtml(spaces), expected);
 
-  // Exactly the result and its terminator fit; one byte less is refused unchanged.
-  const char text[] = "a  b\r\n\r\n\r\nc";
-  const std::string result = kStyle + "a &nbsp;b<br><br>c";
-  std::vector<char> buffer(result.size() + 1 + 8, '#');
-  std::memcpy(buffer.data(), text, sizeof text);
-  EXPECT_FALSE(PlainToHtml(buffer.data(), result.size()));
-  EXPECT_STREQ(buffer.data(), text);
-  EXPECT_TRUE(PlainToHtml(buffer.data(), result.size() + 1));
-  EXPECT_EQ(std::string(buffer.data()), result);
-  EXPECT_EQ(buffer[result.size() + 1], '#');
+  // Exactly the result and its terminator fit (the in-place writing then catches up with
+  // the reading at the end); one byte less is refused and the text left unchanged.
+  struct Case {
+    const char* text;
+    const char* expected;  // after the style prefix
+  };
+  const Case cases[] = {
+      {"a  b\r\n\r\n\r\nc", "a &nbsp;b<br><br>c"},
+      {"x   ", "x &nbsp;&nbsp;"},
+      {"  \r\n\r\n  ", " &nbsp;<br> &nbsp;"},
+      {"no change", "no change"},
+  };
+  for (const Case& c : cases) {
+    const std::string result = kStyle + c.expected;
+    std::vector<char> buffer(result.size() + 1 + 8, '#');
+    std::memcpy(buffer.data(), c.text, std::strlen(c.text) + 1);
+    EXPECT_FALSE(PlainToHtml(buffer.data(), result.size())) << c.text;
+    EXPECT_STREQ(buffer.data(), c.text);
+    EXPECT_TRUE(PlainToHtml(buffer.data(), result.size() + 1)) << c.text;
+    EXPECT_EQ(std::string(buffer.data()), result);
+    EXPECT_EQ(buffer[result.size() + 1], '#') << c.text;
+  }
   EXPECT_FALSE(PlainToHtml(nullptr, 100));
 }
 
