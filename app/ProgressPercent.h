@@ -18,8 +18,9 @@ static_assert(ToPercent(1000000, 1000000) == 100, "done * 100 fits 32 bits below
 static_assert(ToPercent(0xFFFFFFFFu, 0xFFFFFFFFu) == 100, "done / 256 * 100 fits 32 bits");
 
 // The percentage of 64-bit counts: both are shifted right together until the total fits 32
-// bits, so that files past 4 GiB move the bar as smaller ones do.
+// bits, so that files past 4 GiB move the bar as smaller ones do; done past a total is 100.
 constexpr uint32_t ToPercentOf(uint64_t done, uint64_t total) {
+  if (total > 0 && done >= total) return 100;
   while (total > 0xFFFFFFFFu) {
     total >>= 8;
     done >>= 8;

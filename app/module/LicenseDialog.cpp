@@ -27,7 +27,7 @@ void InitLicenseDialog(SfxState& state, HWND dialog) {
     return;
   }
   if (state.licenseView != nullptr) {
-    ShowHtmlText(*state.licenseView, state.instance, GetDlgItem(dialog, kIdLicenseArea),
+    ShowHtmlText(state.licenseView, state.instance, GetDlgItem(dialog, kIdLicenseArea),
                  state.licenseText);
   }
   ReleaseLicenseText(state);

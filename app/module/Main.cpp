@@ -43,6 +43,8 @@ namespace {
   if (state.run.stopState == StopActive && state.run.errorCount == 0) {
     RunScriptPass(nullptr, PassSetup);
   }
+  DestroyHtmlView(&introView);
+  DestroyHtmlView(&licenseView);
   FreeUiLibraries();
   FinishRunExitCode();
   ExitProcess(static_cast<UINT>(FinishRun(state)));

@@ -17,8 +17,6 @@ constexpr COLORREF kErrorColour = RGB(160, 0, 0);
 
 // A debug line: prefix, text (cut), line break.
 constexpr size_t kDebugLineCapacity = 1100;
-constexpr char kDebugLogPrefix[] = "kivsfx: ";
-constexpr char kDebugErrorPrefix[] = "kivsfx error: ";
 
 void DebugLine(bool error, const char* text) {
   char line[kDebugLineCapacity];
@@ -51,7 +49,7 @@ void AppendLogLine(bool error, const char* text) {
   if (log == nullptr) return;
 
   if (!state.logShown) {
-    if (state.introView != nullptr) CloseHtmlView(*state.introView);
+    if (state.introView != nullptr) CloseHtmlView(state.introView);
     ShowWindow(log, SW_SHOW);
     SetWindowTextA(log, "");
     state.logShown = true;

@@ -3,6 +3,10 @@
 // dark red. Every line ends with CR LF.
 #pragma once
 
+// Prefixes of the lines also written to the debug channel.
+constexpr char kDebugLogPrefix[] = "kivsfx: ";
+constexpr char kDebugErrorPrefix[] = "kivsfx error: ";
+
 // Appends one line to the log of the start dialog (Sfx().startWindow). The first line
 // closes the intro view and clears the text area. Without a start dialog the line goes to
 // the debug channel, where a debugger or a test can read it.

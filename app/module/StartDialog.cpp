@@ -82,7 +82,7 @@ void ShowDefaultIntro(SfxState& state, HWND dialog) {
   }
   text[length] = '\0';
   if (state.introView != nullptr) {
-    ShowHtmlText(*state.introView, state.instance, GetDlgItem(dialog, kIdTextArea), text);
+    ShowHtmlText(state.introView, state.instance, GetDlgItem(dialog, kIdTextArea), text);
   }
 }
 
@@ -112,7 +112,7 @@ void InitStartDialog(SfxState& state, HWND dialog) {
     RunScriptPass(dialog, PassIntro);
     if (state.introText != nullptr) {
       if (state.silentMode == SilentNone && state.introView != nullptr) {
-        ShowHtmlText(*state.introView, state.instance, GetDlgItem(dialog, kIdTextArea),
+        ShowHtmlText(state.introView, state.instance, GetDlgItem(dialog, kIdTextArea),
                      state.introText);
       }
       ReleaseIntroText(state);
@@ -136,6 +136,9 @@ void InitStartDialog(SfxState& state, HWND dialog) {
     if (state.silentMode == SilentAtOnce) {
       SendMessageA(dialog, WM_COMMAND, install, 0);
     } else {
+      // The dialog shows itself only once its queue is empty, which the posted Install
+      // would not let happen before the extraction ends.
+      ShowWindow(dialog, SW_SHOWNORMAL);
       PostMessageA(dialog, WM_COMMAND, install, 0);
     }
   }

@@ -15,7 +15,7 @@ installer_setup win_sfx_extract "$1" "$2"
 run_installer() {  # NAME INSTALLER [FOLDER]
   local name=$1 installer=$2 folder=${3:-$work/out-$1}
   rm -rf "$folder"; mkdir -p "$folder"
-  (cd "$folder" && WINEDEBUG=warn+debugstr "$src/scripts/wine-run.sh" "$installer" /s \
+  (cd "$folder" && WINEDEBUG=warn+debugstr sfx_run "$installer" /s \
      >/dev/null 2>"$work/$name.raw")
   rc=$?
   grep -a 'OutputDebugStringA' "$work/$name.raw" > "$work/$name.log" 2>/dev/null

@@ -10,6 +10,7 @@
 
 #include "app/SfxState.h"
 #include "app/module/Destination.h"
+#include "app/module/MessageLog.h"
 #include "app/module/ModuleHooks.h"
 
 namespace {
