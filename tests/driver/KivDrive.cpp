@@ -7,7 +7,7 @@
 //   kivdrive STEP... -- PROGRAM [ARGUMENTS...]
 //
 // Each step is one argument, its words separated by spaces; a text is the rest of the step
-// (spaces included), and "|MS" after it sets a time limit. Texts are UTF-8; ids are control
+// (spaces included), and "|MS" at the end of a step sets its time limit. Texts are UTF-8; ids are control
 // ids of the current window:
 //   window TEXT[|MS]        wait for a visible window of the program whose caption holds TEXT;
 //                           it becomes the current window
@@ -21,7 +21,7 @@
 //   shot FILE               save the current window as a 24-bit BMP
 //   size                    print the window's width and height in pixels
 //   sleep MS
-//   exit CODE [MS]          wait for the program to end; its exit code is CODE
+//   exit CODE[|MS]          wait for the program to end; its exit code is CODE
 //   finish [MS]             let the program end as a user who reads and agrees would: every
 //                           window it shows is printed (caption, log 103, message text) and
 //                           answered with OK (a message box closes, the start dialog's
@@ -88,6 +88,13 @@ std::wstring WindowText(HWND window) {
   return text;
 }
 
+// A top-level window's caption, kept by the system: readable while the program is busy.
+std::wstring Caption(HWND window) {
+  wchar_t caption[512];
+  if (GetWindowTextW(window, caption, 512) <= 0) return L"";
+  return caption;
+}
+
 struct Search {
   std::wstring caption;
   HWND found;
@@ -98,9 +105,7 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM param) {
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
   if (process != program.dwProcessId || !IsWindowVisible(window)) return TRUE;
-  wchar_t caption[512];
-  GetWindowTextW(window, caption, 512);
-  if (std::wstring(caption).find(search->caption) == std::wstring::npos) return TRUE;
+  if (Caption(window).find(search->caption) == std::wstring::npos) return TRUE;
   search->found = window;
   return FALSE;
 }
@@ -120,7 +125,7 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM param) {
 
 // Prints a window the program shows and answers it with OK.
 void AnswerWindow(HWND window) {
-  std::printf("kivdrive: window \"%s\"\n", Utf8(WindowText(window)).c_str());
+  std::printf("kivdrive: window \"%s\"\n", Utf8(Caption(window)).c_str());
   // The start dialog's log and a message box's text (its static control, id 0xFFFF).
   for (int id : {103, 0xFFFF}) {
     HWND control = GetDlgItem(window, id);
@@ -226,7 +231,7 @@ void RunStep(const std::vector<const char*>& args) {
       Sleep(kPollMs);
     }
     current = search.found;
-    std::printf("kivdrive: window \"%s\"\n", Utf8(WindowText(current)).c_str());
+    std::printf("kivdrive: window \"%s\"\n", Utf8(Caption(current)).c_str());
   } else if (verb == "gone") {
     const DWORD limit = WaitArg(args, 1);
     for (DWORD waited = 0; IsWindow(current) && IsWindowVisible(current); waited += kPollMs) {
@@ -333,21 +338,23 @@ int wmain(int argc, wchar_t** argv) {
     const size_t textWord = step.rfind("window ", 0) == 0 ? 1 : 2;
     while (at < step.size()) {
       if (textLast && words.size() == textWord) {
-        // "window TEXT|MS" and "contains ID TEXT|MS": a '|' gives the time limit.
-        std::string text = step.substr(at);
-        const size_t bar = text.rfind('|');
-        if (bar != std::string::npos && step.rfind("expect ", 0) != 0) {
-          words.push_back(text.substr(0, bar));
-          words.push_back(text.substr(bar + 1));
-        } else {
-          words.push_back(text);
-        }
+        words.push_back(step.substr(at));
         break;
       }
       size_t end = step.find(' ', at);
       if (end == std::string::npos) end = step.size();
       words.push_back(step.substr(at, end - at));
       at = end + 1;
+    }
+    // "TEXT|MS" or "CODE|MS": a '|' in the last word gives the time limit (not for "expect",
+    // whose text is compared whole).
+    if (words.size() > 1 && step.rfind("expect ", 0) != 0) {
+      const size_t bar = words.back().rfind('|');
+      if (bar != std::string::npos) {
+        const std::string limit = words.back().substr(bar + 1);
+        words.back().resize(bar);
+        words.push_back(limit);
+      }
     }
     for (const std::string& word : words) args.push_back(word.c_str());
     if (!args.empty()) RunStep(args);

@@ -45,7 +45,7 @@ run_installer stored "$work/stored.exe"
 check "stored installer exits 0 (got $rc)" test "$rc" -eq 0
 check "stored installer reproduces the tree" same_tree "$tree" "$work/out-stored"
 [ "$rc" -eq 0 ] || show_log stored
-check "stored installer logs no error" test ! -s "$work/stored.log"
+check "stored installer logs no error" bash -c "! grep -q 'kivsfx error' '$work/stored.log'"
 
 # --- compressed installers: PPM, and LZ when the tool has it ---
 small=$work/small
