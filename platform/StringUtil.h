@@ -56,6 +56,10 @@ int CompareNoCase(const char* a, const char* b);
 int CompareNoCaseN(const char* a, const char* b, size_t n);
 // The same over exactly the given byte lengths.
 int CompareNoCaseSpans(const char* a, size_t aLen, const char* b, size_t bLen);
+// The system's plain case-insensitive comparison, for keywords (Windows: lstrcmpiA, the
+// user's locale; POSIX: ASCII letters folded, every other byte compared as itself).
+// 0 equal, negative less, positive greater.
+int CompareTextNoCase(const char* a, const char* b);
 // One byte upper-cased in the ANSI code page (CharUpperA on Windows; ASCII letters on POSIX).
 char UpperAnsiChar(char c);
 

@@ -1,40 +1,46 @@
 #!/usr/bin/env bash
-# Starts the module under wine64 and shows what it did: an installer is packed with the host
-# kiv tool (the module first, then the archive) and run silently in an empty folder.
+# Shows the module at work under wine64: the bundled example (examples/demo-app: a small
+# program folder and a script with Title, Text and License) is packed into an installer with
+# the host kiv tool and run, driven from outside by the dialog driver as a user would: the
+# licence is accepted and Install pressed. Screenshots of each window are saved as PNG files.
 # KIV_DEMO_BUILD names another win64 build folder (default build/win64), KIV_DEMO_KIV another
 # host kiv tool (default build/host/kiv).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-build=${KIV_DEMO_BUILD:-build/win64}
-module=$root/$build/kivsfx.exe
+build=$root/${KIV_DEMO_BUILD:-build/win64}
+module=$build/kivsfx.exe
 kiv=${KIV_DEMO_KIV:-$root/build/host/kiv}
-work=build/demo
-rm -rf "$work"; mkdir -p "$work/bare" "$work/files/docs/手册" "$work/out"
-echo "[demo] starting $build/kivsfx.exe /s under wine64 (no archive inside: nothing to extract)"
-set +e
-(cd "$work/bare" && "$root/scripts/wine-run.sh" "$module" /s)
-rc=$?
-set -e
-echo "[demo] module exit code: $rc"
+work=$root/build/demo
+screens=$root/build/screens
+rm -rf "$work"; mkdir -p "$work/out" "$screens"
 
-# A small installer: a few files in nested folders, one with a Chinese name.
-printf 'Lumdex SFX demo\r\n' > "$work/files/readme.txt"
-printf '安装说明\r\n' > "$work/files/docs/手册/说明.txt"
-seq 1 2000 > "$work/files/docs/numbers.txt"
-(cd "$work/files" && "$kiv" a -q --ppm --sfx "$module" "$root/$work/setup.exe" readme.txt docs)
-echo "[demo] packed $work/setup.exe ($(stat -c %s "$work/setup.exe") bytes); running it with /s in $work/out"
+iconv -f UTF-8 -t GBK examples/demo-app/script.txt > "$work/script.txt"
+(cd examples/demo-app/files && "$kiv" a -q -m3 --sfx "$module" --comment "$work/script.txt" "$work/setup.exe" -- *)
+echo "[demo] packed build/demo/setup.exe ($(stat -c %s "$work/setup.exe") bytes) from examples/demo-app"
+shot() { echo "shot Z:$(echo "$work/$1.bmp" | tr / '\\')"; }
+echo "[demo] running it under wine64: accept the licence, press Install"
 set +e
-(cd "$work/out" && "$root/scripts/wine-run.sh" "$root/$work/setup.exe" /s)
-rc=$?
+(cd "$work/out" && "$root/scripts/wine-run.sh" "$build/kivdrive.exe" \
+   "window 许可协议|60000" "$(shot demo-licence)" "click 1" \
+   "window 演示程序安装|30000" "$(shot demo-start)" "click 1" "exit 0|120000" -- "$work/setup.exe") \
+   | tr -d '\r' | sed 's/^/  /'
+rc=${PIPESTATUS[0]}
 set -e
-echo "[demo] installer exit code: $rc"
+echo "[demo] driver exit code: $rc (0: the windows came as expected and the installer ended with 0)"
+for s in demo-licence demo-start; do
+  if [ -f "$work/$s.bmp" ]; then
+    python3 scripts/bmp_to_png.py "$work/$s.bmp" "$screens/$s.png"
+    echo "[demo] screenshot: build/screens/$s.png"
+  fi
+done
 echo "[demo] extracted tree:"
 (cd "$work/out" && find . -mindepth 1 | sort | while IFS= read -r p; do
   if [ -d "$p" ]; then echo "  $p/"; else echo "  $p ($(stat -c %s "$p") bytes)"; fi
 done)
-if diff -r "$work/files" "$work/out" >/dev/null; then
+if diff -r examples/demo-app/files "$work/out" >/dev/null; then
   echo "[demo] the extracted tree matches the packed files"
 else
   echo "[demo] the extracted tree differs from the packed files"
 fi
+exit "$rc"

@@ -31,6 +31,11 @@ int RunAddCommand(const ToolOptions& options, TerminalHooks&) {
   settings.archivePath = options.archive;
   settings.sources = options.paths;
   settings.sfxModule = options.sfxModule;
+  settings.messagesFile = options.messagesFile;
+  if (!settings.messagesFile.empty() && settings.sfxModule.empty()) {
+    fprintf(stderr, "kiv: --messages goes with --sfx\n");
+    return kExitUsage;
+  }
   settings.commentFile = options.comment;
   settings.solid = options.solid;
   settings.encoder.level = options.level;

@@ -6,6 +6,7 @@
 #include "run/ErrorReport.h"
 #include "run/DiskFile.h"
 #include "platform/FileSystem.h"
+#include "tools/pack/MessagesBlock.h"
 #include "tools/pack/ServiceBlockBytes.h"
 #include "tools/pack/VolumeWriter.h"
 
@@ -60,6 +61,10 @@ int RunAddWithLayout(const ToolOptions& options, BuildSettings& settings) {
     DiskFile module;
     module.reportErrors = false;
     if (module.OpenExisting(settings.sfxModule.c_str())) layout.moduleSize = module.Length();
+    std::vector<uint8_t> block;
+    if (!settings.messagesFile.empty() && ReadMessagesBlock(settings.messagesFile, block)) {
+      layout.moduleSize += block.size();
+    }
   }
 
   std::vector<ExtraServiceBlock> extra;

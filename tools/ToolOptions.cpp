@@ -53,6 +53,8 @@ void PrintUsage() {
       "                      (a) with -m1..-m5: apply a filter to every file\n"
       "  --comment FILE      (a) store FILE as the archive comment (an installer's script)\n"
       "  --sfx MODULE        (a) write MODULE first, giving a self-extracting installer\n"
+      "  --messages FILE     (a) with --sfx: place FILE's translation lines between the\n"
+      "                      module and the archive\n"
       "  -vSIZE[k|m|g], -v SIZE[k|m|g]\n"
       "                      (a) split into volumes of at most SIZE bytes each (the first\n"
       "                      volume holds the module with --sfx); not with -hp\n"
@@ -136,6 +138,10 @@ bool ParseToolOptions(int argc, char** argv, ToolOptions& o, std::string& error)
       if (!needValue("--sfx", o.sfxModule)) return false;
     } else if (StartsWith(a, "--sfx=")) {
       o.sfxModule = a + 6;
+    } else if (!strcmp(a, "--messages")) {
+      if (!needValue("--messages", o.messagesFile)) return false;
+    } else if (StartsWith(a, "--messages=")) {
+      o.messagesFile = a + 11;
     } else if (!strcmp(a, "-v")) {
       if (!needValue("-v", o.volumeSize)) return false;
     } else if (StartsWith(a, "-v")) {

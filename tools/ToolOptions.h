@@ -18,6 +18,7 @@ struct ToolOptions {
   bool solid = false;               // -s
   std::string comment;              // --comment FILE
   std::string sfxModule;            // --sfx MODULE
+  std::string messagesFile;         // --messages FILE (with --sfx)
   std::vector<std::string> filters; // --filter=e8|e8e9|delta:N
   bool ppm = false;                 // --ppm[=ORDER[:MEMORY_MB]]
   int ppmOrder = 6;

@@ -16,8 +16,9 @@ namespace {
 constexpr size_t kSearchBlock = 8192;
 constexpr size_t kSearchOverlap = 16;
 constexpr int kSearchBlocks = 64;
-// At most this much is read from the marker on; the buffer has room to spare for the NUL.
-constexpr size_t kTableLimit = 65536;
+// At most kMessageTableLimit bytes are read from the marker on; the buffer has room to spare
+// for the NUL.
+constexpr size_t kTableLimit = kMessageTableLimit;
 constexpr size_t kTableSlack = 1024;
 
 // Both markers are kept out of the module's image: see platform/ImagePattern.h. The search

@@ -49,6 +49,43 @@ bool FindTranslation(const MessageTable& table, const char key[9], const char** 
   return false;
 }
 
+// The next '%' conversion of a format from p on, as its size letters and conversion
+// character packed into one number; 0 at the end. "%%" is a literal percent sign, not a
+// conversion. Flags, width and precision do not change the argument and are skipped; size
+// letters do ("%ls" takes another argument than "%s") and are kept.
+uint32_t NextConversion(const char*& p, const char* end) {
+  while (p < end) {
+    if (*p++ != '%') continue;
+    if (p < end && *p == '%') {
+      ++p;
+      continue;
+    }
+    while (p < end && *p != 0 && std::strchr("-+ #0123456789.", *p) != nullptr) ++p;
+    uint32_t code = 0;
+    while (p < end && *p != 0 && std::strchr("hlI64", *p) != nullptr) {
+      code = code << 8 | static_cast<unsigned char>(*p++);
+    }
+    // A '%' at the very end still counts: it differs from a text without one.
+    const unsigned char conversion = p < end ? static_cast<unsigned char>(*p++) : 0xFF;
+    return code << 8 | conversion;
+  }
+  return 0;
+}
+
+// A translation may change the words but not the arguments a text takes: a text shown with
+// a name as its one argument must not gain a "%d" or lose its "%s".
+bool SameConversions(const char* text, size_t textLength, const char* value,
+                     size_t valueLength) {
+  const char* a = text;
+  const char* b = value;
+  for (;;) {
+    const uint32_t x = NextConversion(a, text + textLength);
+    const uint32_t y = NextConversion(b, value + valueLength);
+    if (x != y) return false;
+    if (x == 0) return true;
+  }
+}
+
 }  // namespace
 
 MessageTable::~MessageTable() { Clear(); }
@@ -85,12 +122,13 @@ void Translate(const MessageTable* table, const char* text, char* out, size_t ou
     MessageKey(text, context, kind, key);
     const char* value = nullptr;
     size_t valueLength = 0;
-    if (FindTranslation(*table, key, &value, &valueLength)) {
+    if (FindTranslation(*table, key, &value, &valueLength) &&
+        SameConversions(text, std::strlen(text), value, valueLength)) {
       CopyCut(out, outCapacity, value, valueLength);
       return;
     }
   }
-  // No translation: the text itself (cut when it is longer than out).
+  // No translation, or one that would change the text's arguments: the text itself (cut when it is longer than out).
   CopyCut(out, outCapacity, text, std::strlen(text));
 }
 

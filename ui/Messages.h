@@ -40,12 +40,17 @@ const MessageTable* CurrentMessageTable();
 
 // Writes the translation of text, or a copy of it when the table is null or has none, into
 // out (outCapacity bytes, at least 1; longer results are cut on a whole character). out may
-// be text itself. context may be null.
+// be text itself. context may be null. A translation whose '%' conversions (in order, "%%"
+// aside) differ from the text's is not used: the table comes from the module file, and a
+// text shown with one argument, or with none, must stay so after translation.
 void Translate(const MessageTable* table, const char* text, char* out, size_t outCapacity,
                const char* context, char kind);
 
 // The key of a text: 8 lower-case hex digits and a NUL written to key.
 void MessageKey(const char* text, const char* context, char kind, char key[9]);
+
+// A table block is read from its marker on, this many bytes at most.
+constexpr size_t kMessageTableLimit = 65536;
 
 // The outcome of loading a table: converted to bool, whether it was loaded. MessagesNoMemory
 // asks the caller to end the run for lack of memory.

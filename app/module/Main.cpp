@@ -1,12 +1,15 @@
 // The process entry of the self-extracting module.
 #include <windows.h>
 
-#include "run/ErrorReport.h"
 #include "app/SfxState.h"
-#include "app/module/InstallRun.h"
 #include "app/module/ModuleHooks.h"
+#include "app/module/ScriptPasses.h"
+#include "app/module/StartDialog.h"
 #include "app/module/Startup.h"
-#include "app/module/SystemLibrary.h"
+#include "platform/SystemLibrary.h"
+#include "run/ErrorReport.h"
+#include "ui/module/HtmlView.h"
+#include "ui/module/UiLibraries.h"
 
 namespace {
 
@@ -18,17 +21,31 @@ namespace {
   RestrictDllSearch();
   SetRunHooks(&TheModuleHooks());
   StartUp(state);
+  InitUiLibraries();
   LoadMessages(state);
 
-  // Silent mode ("/s") extracts at once into the current folder without showing a window.
-  // The start dialog does not exist yet, so a run without the switch does the same: it
-  // installs into the folder the module was started in, which is what the dialog offers by
-  // default, instead of doing nothing and reporting success. When the dialog comes, only
-  // silentMode 1 takes this path; other modes show the dialog (and wait for Install at 0).
-  RunWithoutDialog(state);
-
+  // Everything the user sees happens inside the start dialog: the script, the licence,
+  // extraction, the log and the outcome.
+  HtmlView introView;
+  HtmlView licenseView;
+  state.introView = &introView;
+  state.licenseView = &licenseView;
+  if (RunStartDialog(state.instance) == -1) {
+    // No window could be made: nothing was asked, nothing was extracted.
+    RecordExitCode(ExitFatal);
+    ++state.run.errorCount;
+  }
   state.startWindow = nullptr;
   state.errorOwner = nullptr;
+  state.introView = nullptr;
+  state.licenseView = nullptr;
+
+  if (state.run.stopState == StopActive && state.run.errorCount == 0) {
+    RunScriptPass(nullptr, PassSetup);
+  }
+  DestroyHtmlView(&introView);
+  DestroyHtmlView(&licenseView);
+  FreeUiLibraries();
   FinishRunExitCode();
   ExitProcess(static_cast<UINT>(FinishRun(state)));
 }

@@ -4,7 +4,12 @@
 
 #include <cstring>
 
+#include <commctrl.h>
+
+#include "app/ProgressPercent.h"
 #include "app/SfxState.h"
+#include "app/module/DialogIds.h"
+#include "app/module/MessageLog.h"
 #include "ui/Messages.h"
 #include "ui/TextFormat.h"
 
@@ -12,20 +17,8 @@ namespace {
 
 // The retry question is formatted into this many bytes.
 constexpr size_t kRetryTextCapacity = 1280;
-// A debug line: prefix, text (cut), line break.
-constexpr size_t kDebugLineCapacity = 1100;
-
-void DebugLine(const char* prefix, const char* text) {
-  char line[kDebugLineCapacity];
-  const size_t prefixLength = std::strlen(prefix);
-  std::memcpy(line, prefix, prefixLength);
-  // The text is data: "%s" alone copies it, cut on a whole character.
-  size_t length = prefixLength +
-                  FormatWithName(line + prefixLength, sizeof line - prefixLength - 2, "%s", text);
-  line[length++] = '\n';
-  line[length] = '\0';
-  OutputDebugStringA(line);
-}
+// A log line: a loaded text with a file name.
+constexpr size_t kLogLineCapacity = kLoadedTextCapacity + kPathCapacity;
 
 ModuleHooks moduleHooks;
 
@@ -33,17 +26,25 @@ ModuleHooks moduleHooks;
 
 ModuleHooks& TheModuleHooks() { return moduleHooks; }
 
-bool ModuleHooks::UiFileStart(const char*, bool) {
-  // No window yet, so no "extracting" line; the message queue is still served.
+bool ModuleHooks::UiFileStart(const char* name, bool skipping) {
+  char line[kLogLineCapacity];
+  FormatWithName(line, sizeof line, LoadText(skipping ? TextSkipping : TextExtracting), name);
+  AppendLogLine(false, line);
   PumpOneMessage();
   return Run().stopState == StopActive;
 }
 
-void ModuleHooks::UiProgress(uint64_t, uint64_t) {}
+void ModuleHooks::UiProgress(uint64_t total, uint64_t done) {
+  HWND dialog = Sfx().startWindow;
+  if (dialog != nullptr) {
+    SendDlgItemMessageA(dialog, kIdProgress, PBM_SETPOS, ToPercentOf(done, total), 0);
+  }
+  PumpOneMessage();
+}
 
-void ModuleHooks::UiLogLine(const char* text) { DebugLine(kDebugLogPrefix, text); }
+void ModuleHooks::UiLogLine(const char* text) { AppendLogLine(false, text); }
 
-void ModuleHooks::AppendErrorLine(const char* text) { DebugLine(kDebugErrorPrefix, text); }
+void ModuleHooks::AppendErrorLine(const char* text) { AppendLogLine(true, text); }
 
 ReplaceAnswer ModuleHooks::UiAskReplace(char*, uint32_t, bool, uint64_t) {
   // The replace dialog does not exist yet: as when it fails to open, the target is kept.
@@ -77,9 +78,28 @@ void ModuleHooks::PumpOneMessage() {
 void ModuleHooks::WaitForClose() {
   SfxState& state = Sfx();
   state.closeOnly = 1;
+  HWND dialog = state.startWindow;
+  if (dialog != nullptr) {
+    char label[kLoadedTextCapacity];
+    std::strcpy(label, LoadText(TextClose));
+    SetDlgItemTextA(dialog, IDOK, label);
+  }
   state.extracting = 0;
   state.fatalStop = 1;
   // Without a start dialog there is no log to read and nothing to wait for.
+  if (dialog == nullptr) return;
+  // Also from inside the dialog's initialisation, while it is still hidden (silent mode 1).
+  ShowWindow(dialog, SW_SHOWNORMAL);
+  if (state.scriptLength == 0 && !state.logShown) {
+    // Nothing to read: Install, which now only closes.
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  }
+  // Sleep until a message comes rather than spin: the user may take a while to read.
+  while (state.run.stopState != StopDismissed && IsWindow(dialog)) {
+    MSG message;
+    if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) WaitMessage();
+    PumpOneMessage();
+  }
 }
 
 void ModuleHooks::EndProcess(int32_t code) {

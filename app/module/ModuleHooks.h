@@ -1,6 +1,6 @@
-// The module's extraction hooks while it has no start dialog: the run is silent, prompts
-// take their non-interactive answers, and log lines go to the debug channel
-// (OutputDebugStringA), where a debugger or a test can read them.
+// The module's extraction hooks: they write into the start dialog (the log, the progress bar),
+// keep its window responsive by dispatching one message per call, and wait for Close after a
+// fatal error. Prompts take their non-interactive answers until the prompt dialogs exist.
 #pragma once
 #include "run/RunHooks.h"
 
@@ -19,10 +19,6 @@ class ModuleHooks final : public RunHooks {
   void WaitForClose() override;
   [[noreturn]] void EndProcess(int32_t code) override;
 };
-
-// Prefixes of the lines written to the debug channel.
-constexpr char kDebugLogPrefix[] = "kivsfx: ";
-constexpr char kDebugErrorPrefix[] = "kivsfx error: ";
 
 // The module's hooks, installed with SetRunHooks at start-up.
 ModuleHooks& TheModuleHooks();

@@ -55,3 +55,13 @@ int CompareNoCaseSpans(const char* a, size_t aLen, const char* b, size_t bLen) {
 }
 
 char UpperAnsiChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
+
+int CompareTextNoCase(const char* a, const char* b) {
+  const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
+  const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
+  for (;; ++x, ++y) {
+    const int p = (*x >= 'a' && *x <= 'z') ? *x - 0x20 : *x;
+    const int q = (*y >= 'a' && *y <= 'z') ? *y - 0x20 : *y;
+    if (p != q || p == 0) return p - q;
+  }
+}

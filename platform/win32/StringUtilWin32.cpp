@@ -15,3 +15,5 @@ char UpperAnsiChar(char c) {
   v = reinterpret_cast<ULONG_PTR>(CharUpperA(reinterpret_cast<LPSTR>(v)));
   return static_cast<char>(v & 0xFF);
 }
+
+int CompareTextNoCase(const char* a, const char* b) { return lstrcmpiA(a, b); }

@@ -221,7 +221,8 @@ TEST_F(ErrorReportTest, NamesAreDataNeverFormats) {
 }
 
 TEST_F(ErrorReportTest, ATranslatedTextCannotInjectDirectives) {
-  // A table that turns text 109 into a string full of directives: only %s and %% act.
+  // A table that turns text 109 into a string full of directives: the translation takes other
+  // arguments than the text, so it is not used and the text is shown as built in.
   char key[9];
   MessageKey(Ansi("无法打开 %s").c_str(), nullptr, TextKindString, key);
   std::string block = std::string(key) + "=\"%n%x[%s]%d%%%\"";
@@ -240,7 +241,7 @@ TEST_F(ErrorReportTest, ATranslatedTextCannotInjectDirectives) {
   UseMessageTable(&table);
   ReportOpenFailure(nullptr, "name");
   UseMessageTable(nullptr);
-  EXPECT_EQ(hooks.errorLines, std::vector<std::string>{"%n%x[name]%d%%"});
+  EXPECT_EQ(hooks.errorLines, std::vector<std::string>{Ansi("无法打开 name")});
 }
 
 TEST_F(ErrorReportTest, LogErrorCountsAndSkips) {

@@ -3,7 +3,7 @@
 # system folder (its known DLLs), never from the folder the installer was started from: an
 # installer runs from a downloads folder, where a planted DLL with the name of an ordinary
 # import would be loaded into it before its first line of code. Other libraries are loaded at
-# run time by full path (app/module/SystemLibrary.h). Checked for both modules.
+# run time by full path (platform/SystemLibrary.h). Checked for both modules.
 # Usage: host_module_imports.sh HOST_BUILD_DIR SOURCE_DIR
 set -u
 . "$(dirname "$0")/modules_common.sh"

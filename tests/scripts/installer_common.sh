@@ -18,6 +18,13 @@ installer_setup() {
 }
 . "$(dirname "${BASH_SOURCE[0]}")/check_common.sh"
 
+# Runs an installer under wine64 through the dialog driver, which answers every window the
+# run shows with OK (the error summary, then Close), as a user who reads and agrees would;
+# the exit code is the installer's.
+sfx_run() {  # INSTALLER [ARGUMENTS...]
+  "$src/scripts/wine-run.sh" "$build/kivdrive.exe" "finish 300000" -- "$@"
+}
+
 # Same tree: names, kinds, contents and modification times to the 100 ns.
 same_tree() {
   python3 - "$1" "$2" <<'PY'

@@ -27,7 +27,8 @@ fi
 
 run() { # expected-code, arguments...
   local expected=$1; shift
-  "$src/scripts/wine-run.sh" "$module" "$@" >/dev/null 2>&1
+  # Through the dialog driver, which answers the error summary and the dialog with OK.
+  "$src/scripts/wine-run.sh" "$build/kivdrive.exe" "finish 120000" -- "$module" "$@" >/dev/null 2>&1
   local rc=$? shown="$*"
   if [ "$rc" -ne "$expected" ]; then
     echo "FAIL: kivsfx.exe ${shown:0:60} ended with $rc, expected $expected"; fail=1

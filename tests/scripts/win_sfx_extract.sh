@@ -15,7 +15,7 @@ installer_setup win_sfx_extract "$1" "$2"
 run_installer() {  # NAME INSTALLER [FOLDER]
   local name=$1 installer=$2 folder=${3:-$work/out-$1}
   rm -rf "$folder"; mkdir -p "$folder"
-  (cd "$folder" && WINEDEBUG=warn+debugstr "$src/scripts/wine-run.sh" "$installer" /s \
+  (cd "$folder" && WINEDEBUG=warn+debugstr sfx_run "$installer" /s \
      >/dev/null 2>"$work/$name.raw")
   rc=$?
   grep -a 'OutputDebugStringA' "$work/$name.raw" > "$work/$name.log" 2>/dev/null
@@ -45,7 +45,7 @@ run_installer stored "$work/stored.exe"
 check "stored installer exits 0 (got $rc)" test "$rc" -eq 0
 check "stored installer reproduces the tree" same_tree "$tree" "$work/out-stored"
 [ "$rc" -eq 0 ] || show_log stored
-check "stored installer logs no error" test ! -s "$work/stored.log"
+check "stored installer logs no error" bash -c "! grep -q 'kivsfx error' '$work/stored.log'"
 
 # --- compressed installers: PPM, and LZ when the tool has it ---
 small=$work/small

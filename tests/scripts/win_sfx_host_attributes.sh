@@ -29,7 +29,7 @@ EOF
 
 out=$work/out
 mkdir -p "$out"
-(cd "$out" && "$src/scripts/wine-run.sh" "$work/hosts.exe" /s > /dev/null 2>&1)
+(cd "$out" && sfx_run "$work/hosts.exe" /s > /dev/null 2>&1)
 rc=$?
 check "installer exits 0 (got $rc)" test "$rc" -eq 0
 # Wine shows the read-only attribute as missing write permission.

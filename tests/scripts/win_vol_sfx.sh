@@ -19,7 +19,7 @@ seq 1 2000 > "$work/src/docs/list.txt"
 
 # Runs the installer with /s in its own folder (the volumes lie beside it); sets rc.
 run_installer() {  # FOLDER INSTALLER
-  (cd "$1" && "$src/scripts/wine-run.sh" "$2" /s > /dev/null 2>&1)
+  (cd "$1" && sfx_run "$2" /s > /dev/null 2>&1)
   rc=$?
 }
 

@@ -140,6 +140,39 @@ TEST_F(MessagesTest, TranslateLineRules) {
   }
 }
 
+// The table comes from the module file: a translation may reword a text but not change the
+// arguments it is shown with, or a plain text would become a format.
+TEST_F(MessagesTest, TranslationWithOtherConversionsIsIgnored) {
+  struct Case {
+    const char* original;
+    const char* translation;
+    bool used;
+  };
+  const Case cases[] = {
+      {"正在解压 %s", "Extracting %s", true},
+      {"正在解压 %s", "%-20s extracting", true},   // flags and width take no argument
+      {"正在解压 %s", "100%% of %s", true},         // a literal percent sign is no conversion
+      {"正在解压 %s", "Extracting %d", false},
+      {"正在解压 %s", "Extracting %ls", false},     // the size letter changes the argument
+      {"正在解压 %s", "Extracting", false},
+      {"正在解压 %s", "%s and %s", false},
+      {"关闭", "Close %s", false},
+      {"关闭", "Close %n", false},
+      {"关闭", "Close 100%%", true},
+      {"关闭", "Close %", false},                   // a lone percent sign at the end
+      {"100%% 完成", "100%% done", true},
+  };
+  for (const Case& c : cases) {
+    MessageTable table;
+    ASSERT_TRUE(LoadFrom(table, Image(0, Line(StringKey(c.original).c_str(), c.translation))))
+        << c.translation;
+    const std::string original = Ansi(c.original);
+    char out[256];
+    Translate(&table, original.c_str(), out, sizeof out, nullptr, TextKindString);
+    EXPECT_EQ(std::string(out), c.used ? std::string(c.translation) : original) << c.translation;
+  }
+}
+
 TEST_F(MessagesTest, TranslateInPlaceAndCutToTheBuffer) {
   MessageTable table;
   std::string longValue(300, 'v');

@@ -5,7 +5,8 @@
 # (whose debug channel carries the module's log lines) in log/NAME.raw, and the extracted
 # folder in out/NAME.tar. The folder is extracted on the machine's own disk and handed over
 # as a POSIX tar because the shared folder keeps modification times to the second only;
-# the tar keeps them to the nanosecond.
+# the tar keeps them to the nanosecond. Every installer runs through the dialog driver
+# (kivdrive.exe); afterwards the dialog cases run one by one.
 set -u
 export share=$PWD
 mkdir -p out rc log
@@ -16,7 +17,9 @@ wineserver -p
 run_case() {  # NAME INSTALLER
   local name=$1 installer=$2 dir=/tmp/out/$1 rc
   mkdir -p "$dir"
-  (cd "$dir" && WINEDEBUG=warn+debugstr timeout -k 5 300 kiv-wine "$share/$installer" /s \
+  # Through the dialog driver, which answers every window with OK (the error summary, Close).
+  (cd "$dir" && WINEDEBUG=warn+debugstr timeout -k 5 300 kiv-wine "$share/kivdrive.exe" \
+     "finish 280000" -- "$share/$installer" /s \
      > /dev/null 2> "$share/log/$name.raw")
   rc=$?
   tar --format=posix -cf "$share/out/$name.tar" -C "$dir" .
@@ -26,5 +29,9 @@ run_case() {  # NAME INSTALLER
 export -f run_case
 # Two cases at a time: the machine has two processors and each case is mostly Wine starting.
 tr '\t' '\n' < cases.txt | xargs -d '\n' -n 2 -P 2 bash -c 'run_case "$@"' run_case
+echo "installer cases done after $SECONDS s"
+# The start dialog, one case at a time (tests/scripts/dialog_cases.sh).
+. ./dialog_cases.sh
+dialog_drive "$share/dialog" "$share/kivdrive.exe" kiv-wine win32
 wineserver -k
 echo "all cases in $SECONDS s"

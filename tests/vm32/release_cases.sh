@@ -100,6 +100,11 @@ cp "$module" "$share/inst/bare.exe"
 printf 'bare\tinst/bare.exe\n' >> "$share/cases.txt"
 cases+=("bare|||1|empty")
 cp "$src/tests/vm32/guest_cases.sh" "$share/run.sh"
+# The 32-bit dialog driver, and the dialog cases (packed here, driven inside, checked below).
+cp "$src/build/win32/kivdrive.exe" "$share/kivdrive.exe"
+. "$src/tests/scripts/dialog_cases.sh"
+cp "$src/tests/scripts/dialog_cases.sh" "$share/dialog_cases.sh"
+dialog_pack "$module" "$share/dialog" 100000
 echo "[vm32] installers packed in $SECONDS s"
 
 # --- one boot runs them all ---
@@ -129,6 +134,7 @@ for c in "${cases[@]}"; do
   [ "$rc" = "$expect" ] || show_log "$name"
 done
 check "damaged: an error line is logged" grep -qa 'kivsfx error' "$share/log/damaged.raw"
+dialog_check "$share/dialog" win32 "$src/build/screens"
 check "encrypted: an error line is logged" grep -qa 'kivsfx error' "$share/log/encrypted.raw"
 
 echo "$passed passed, $failed failed"

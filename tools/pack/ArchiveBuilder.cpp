@@ -1,5 +1,7 @@
 #include "tools/pack/ArchiveBuilder.h"
 
+#include "tools/pack/MessagesBlock.h"
+
 #include <cstring>
 #include <memory>
 
@@ -113,6 +115,14 @@ bool Builder::Run(const SourceList& sources) {
   if (!settings.sfxModule.empty()) {
     std::vector<uint8_t> module;
     if (!ReadSmallFile(settings.sfxModule, kLargestModule, module, "module")) return false;
+    if (!settings.messagesFile.empty()) {
+      std::vector<uint8_t> block;
+      if (!ReadMessagesBlock(settings.messagesFile, block)) {
+        RecordExitCode(ExitOpenFailed);
+        return false;
+      }
+      module.insert(module.end(), block.begin(), block.end());
+    }
     if (!writer.WriteModule(module.data(), module.size())) {
       Fail("the module " + settings.sfxModule + " is too large", ExitFatal);
       return false;

@@ -14,6 +14,7 @@ struct BuildSettings {
   std::string archivePath;
   std::vector<std::string> sources;  // files and folders
   std::string sfxModule;             // empty: none
+  std::string messagesFile;          // translation lines placed after the module; empty: none
   std::string commentFile;           // empty: none
   bool solid = false;                // honoured by encoders that can continue (PPM)
   EncoderSettings encoder;

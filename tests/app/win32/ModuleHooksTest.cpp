@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "app/SfxState.h"
-#include "app/module/InstallRun.h"
+#include "app/module/Destination.h"
+#include "app/module/MessageLog.h"
 #include "app/module/ModuleHooks.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "app/SfxState.h"
 #include "app/module/Startup.h"
-#include "app/module/SystemLibrary.h"
+#include "platform/SystemLibrary.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/module/SystemLibrary.h"
+#include "platform/SystemLibrary.h"
 
 #include <cwchar>
 

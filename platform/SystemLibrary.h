@@ -1,4 +1,4 @@
-// DLLs come from the system folder only: a module started from a downloads folder must not
+// Windows only. DLLs come from the system folder only: a module started from a downloads folder must not
 // pick up a planted library of the same name lying beside it.
 #pragma once
 #include <windows.h>

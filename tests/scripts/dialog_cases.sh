@@ -1,0 +1,155 @@
+# The start dialog driven from outside by the dialog driver (tests/driver), in three phases so
+# that the release module can be driven inside the 32-bit machine, where only Wine and a shell
+# run (sourced by win_dialog.sh under wine64 and by tests/vm32/release_cases.sh):
+#   dialog_pack MODULE DIR [LINES]  (host) installers, scripts and seed folders into DIR; the
+#                                   long text has LINES lines (400000: seconds of decoding)
+#   dialog_drive DIR DRIVE RUN TAG  (anywhere) every case: DIR/out-NAME is the folder it ran
+#                                   in, DIR/NAME.out the driver's output, DIR/NAME.rc its exit
+#                                   code, DIR/TAG-SHOT.bmp the screenshots
+#   dialog_check DIR TAG SCREENS    (host) the checks; screenshots to SCREENS/TAG-SHOT.png
+# RUN starts a Windows program (wine-run.sh, or Wine inside the machine). dialog_pack and
+# dialog_check expect kiv, src and check() (installer_common.sh).
+
+dialog_pack() {
+  local module=$1 dir=$2 lines=${3:-400000}
+  mkdir -p "$dir/tree/app/docs" "$dir/long"
+  printf 'hello\r\n' > "$dir/tree/app/readme.txt"
+  python3 - "$dir" "$lines" <<'PY'
+import os, random, sys
+d = sys.argv[1]
+random.seed(5)
+open(os.path.join(d, 'tree/app/docs/data.bin'), 'wb').write(bytes(random.getrandbits(8) for _ in range(300000)))
+# A text that takes the PPM decoder some seconds: long enough to press Cancel in the middle.
+random.seed(7)
+words = [''.join(random.choice('abcdefghijklmnopqrstuvwxyz') for _ in range(random.randint(2, 9))) for _ in range(5000)]
+with open(os.path.join(d, 'long/long.txt'), 'w') as f:
+    for _ in range(int(sys.argv[2])):
+        f.write(' '.join(random.choice(words) for _ in range(12)) + '\n')
+PY
+  pack_tree() {  # NAME TREE [SWITCHES...]: DIR/NAME.exe from DIR/TREE's contents
+    local name=$1 tree=$2; shift 2
+    (cd "$dir/$tree" && "$kiv" a -q "$@" --sfx "$module" "$dir/$name.exe" -- *) > "$dir/$name.pack" 2>&1
+  }
+  with_script() {  # NAME TREE TEXT [SWITCHES...]: the script in code page 936
+    local name=$1 tree=$2 text=$3; shift 3
+    printf '%s' "$text" | iconv -f UTF-8 -t GBK > "$dir/$name.script"
+    pack_tree "$name" "$tree" --comment "$dir/$name.script" "$@"
+  }
+  flip_hello() {  # NAME: damages the stored readme's data
+    python3 - "$dir/$1.exe" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+data[data.find(b'hello\r\n')] ^= 0x20
+open(sys.argv[1], 'wb').write(data)
+PY
+  }
+  pack_tree plain tree -m3
+  pack_tree damaged tree
+  flip_hello damaged
+  pack_tree long long --ppm
+  # A translation block renames "关闭" and "取消" and widens STARTDLG to 120 %.
+  python3 - "$dir/messages.txt" <<'PY'
+import sys, zlib
+def key(kind, context, text):
+    return '%08x' % (zlib.crc32((kind + context + text).encode('gbk')) & 0xffffffff)
+with open(sys.argv[1], 'w', encoding='gbk', newline='\r\n') as f:
+    f.write('; translation of the test installer\n')
+    f.write(key('s', '', '关闭') + '="完成"\n')
+    f.write(key('$', 'STARTDLG', '') + '="120*100"\n')
+    f.write(key('$', 'STARTDLG', '取消') + '="放弃"\n')
+PY
+  pack_tree translated tree --messages "$dir/messages.txt"
+  flip_hello translated
+  with_script licence tree $'Title=Lumdex 测试安装\r\nLicense=软件许可协议\r\n{\r\n使用本软件即表示您同意以下条款。\r\n\r\nYou agree to these terms.\r\n}\r\n' -m3
+  with_script silent1 tree $'Silent=1\r\n' -m3
+  with_script silent2 long $'Silent\r\n' --ppm
+  with_script replace tree $'Overwrite\r\n' -m3
+  with_script keep tree $'Overwrite=2\r\n' -m3
+  mkdir -p "$dir/seed-replace/app" "$dir/seed-keep/app"
+  echo old > "$dir/seed-replace/app/readme.txt"
+  echo old > "$dir/seed-keep/app/readme.txt"
+}
+
+dialog_drive() {
+  local dir=$1 drive=$2 run=$3 tag=$4
+  # case NAME STEP... -- INSTALLER [ARGS]: runs the driver in DIR/out-NAME.
+  case_() {
+    local name=$1; shift
+    rm -rf "$dir/out-$name"; mkdir -p "$dir/out-$name"
+    [ -d "$dir/seed-$name" ] && cp -a "$dir/seed-$name/." "$dir/out-$name/"
+    (cd "$dir/out-$name" && "$run" "$drive" "$@") > "$dir/$name.raw" 2>&1
+    echo $? > "$dir/$name.rc"
+    tr -d '\r' < "$dir/$name.raw" > "$dir/$name.out"
+  }
+  shot() { echo "shot Z:$(echo "$dir/$tag-$1.bmp" | tr / '\\')"; }
+  local exe=$dir
+  case_ fresh "window Lumdex|60000" "$(shot fresh)" "expect 1 安装" "expect 2 取消" "enabled 101 1" \
+        "click 1" "exit 0|60000" -- "$exe/plain.exe"
+  case_ silent "finish 60000" -- "$exe/plain.exe" /s
+  case_ cancel "window Lumdex|60000" "click 2" "exit 255|30000" -- "$exe/plain.exe"
+  case_ damaged "window 错误|60000" "contains 65535 某些安装文件被破坏" "$(shot summary)" "click 1" \
+        "window Lumdex" "expect 1 关闭" "contains 103 CRC 失败" "$(shot errors)" "click 1" \
+        "exit 3|30000" -- "$exe/damaged.exe" /s
+  case_ long "window Lumdex|60000" "click 1" "contains 103 long.txt|60000" "$(shot extracting)" \
+        "click 2" "exit 255|60000" -- "$exe/long.exe"
+  case_ plainsize "window Lumdex|60000" size "click 2" "exit 255" -- "$exe/plain.exe"
+  case_ translated "window 错误|60000" "click 1" "window Lumdex" "expect 1 完成" "expect 2 放弃" size \
+        "$(shot translated)" "click 1" "exit 3|30000" -- "$exe/translated.exe" /s
+  case_ licence "window 软件许可协议|60000" "$(shot licence)" "expect 1 接受" "expect 2 拒绝" "click 1" \
+        "window 测试安装" "expect 1 安装" "click 1" "exit 0|60000" -- "$exe/licence.exe"
+  case_ decline "window 软件许可协议|60000" "click 2" "exit 255|30000" -- "$exe/licence.exe"
+  case_ licence-s "finish 60000" -- "$exe/licence.exe" /s
+  case_ silent1 "finish 60000" -- "$exe/silent1.exe"
+  case_ silent2 "window Lumdex|60000" "enabled 101 0" "contains 103 long.txt|60000" "exit 0|180000" \
+        -- "$exe/silent2.exe"
+  case_ replace "finish 60000" -- "$exe/replace.exe" /s
+  case_ keep "finish 60000" -- "$exe/keep.exe" /s
+}
+
+dialog_check() {
+  local dir=$1 tag=$2 screens=$3
+  mkdir -p "$screens"
+  driven() {  # NAME: the driver's exit code; its output is shown when it is not 0
+    local rc
+    rc=$(cat "$dir/$1.rc" 2>/dev/null || echo none)
+    [ "$rc" = 0 ] || sed 's/^/    /' "$dir/$1.out" 2>/dev/null | head -n 30 >&2
+    echo "$rc"
+  }
+  nothing_in() { [ -d "$1" ] && [ -z "$(ls -A "$1")" ]; }
+  no_window() { ! grep -q 'kivdrive: window' "$dir/$1.out"; }
+  keep_shot() {  # NAME: the screenshot as SCREENS/TAG-NAME.png
+    [ -f "$dir/$tag-$1.bmp" ] && python3 "$src/scripts/bmp_to_png.py" "$dir/$tag-$1.bmp" "$screens/$tag-$1.png"
+    check "$tag: screenshot $1 saved" test -s "$screens/$tag-$1.png"
+  }
+  check "$tag: Install with no script ends with 0" test "$(driven fresh)" = 0
+  check "$tag: Install extracted the files" cmp -s "$dir/tree/app/docs/data.bin" "$dir/out-fresh/app/docs/data.bin"
+  check "$tag: /s extracts" test "$(driven silent)" = 0 -a -f "$dir/out-silent/app/readme.txt"
+  check "$tag: /s shows no window" no_window silent
+  check "$tag: Cancel before Install ends with 255" test "$(driven cancel)" = 0
+  check "$tag: Cancel before Install extracts nothing" nothing_in "$dir/out-cancel"
+  check "$tag: damaged entry: summary 132, Close, exit 3" test "$(driven damaged)" = 0
+  check "$tag: damaged entry: the bad file is not left" test ! -e "$dir/out-damaged/app/readme.txt"
+  check "$tag: Cancel during extraction ends with 255" test "$(driven long)" = 0
+  check "$tag: Cancel during extraction leaves no partial file" test ! -e "$dir/out-long/long.txt"
+  check "$tag: translation renames Close and Cancel" test "$(driven translated)" = 0
+  local w0 h0 w1 h1
+  read -r _ _ w0 h0 < <(grep 'kivdrive: size' "$dir/plainsize.out")
+  read -r _ _ w1 h1 < <(grep 'kivdrive: size' "$dir/translated.out")
+  echo "    sizes: built in ${w0:-?}x${h0:-?}, translated ${w1:-?}x${h1:-?}"
+  w0=${w0:-1}; h0=${h0:-0}; w1=${w1:-0}; h1=${h1:-99}
+  check "$tag: STARTDLG widened to about 120 %" test $((w1 * 100 / w0)) -ge 115 -a $((w1 * 100 / w0)) -le 121
+  # The frame is measured as window size + 1 - client size: the height may grow by that pixel.
+  check "$tag: STARTDLG height unchanged" test $((h1 - h0)) -ge 0 -a $((h1 - h0)) -le 1
+  check "$tag: licence accepted, Title shown, installed" test "$(driven licence)" = 0 -a -f "$dir/out-licence/app/readme.txt"
+  check "$tag: licence declined ends with 255" test "$(driven decline)" = 0
+  check "$tag: licence declined extracts nothing" nothing_in "$dir/out-decline"
+  check "$tag: /s asks no licence" test "$(driven licence-s)" = 0 -a -f "$dir/out-licence-s/app/readme.txt"
+  check "$tag: Silent=1 extracts without a window" test "$(driven silent1)" = 0 -a -f "$dir/out-silent1/app/readme.txt"
+  check "$tag: Silent=1 shows no window" no_window silent1
+  check "$tag: Silent starts without Install, destination fixed" test "$(driven silent2)" = 0
+  check "$tag: Silent extracted the file" cmp -s "$dir/long/long.txt" "$dir/out-silent2/long.txt"
+  check "$tag: Overwrite replaces an existing file" cmp -s "$dir/tree/app/readme.txt" "$dir/out-replace/app/readme.txt"
+  check "$tag: Overwrite=2 keeps an existing file" grep -qx old "$dir/out-keep/app/readme.txt"
+  check "$tag: Overwrite=2 still extracts the others" test -f "$dir/out-keep/app/docs/data.bin"
+  for s in fresh summary errors extracting translated licence; do keep_shot "$s"; done
+}
