@@ -3,34 +3,27 @@
 #include <cstring>
 
 #include "app/SfxState.h"
-#include "platform/Dbcs.h"
 
-void FindSwitchTail(const char* commandLine, char* tail, size_t capacity) {
-  if (capacity == 0) return;
+bool FindSwitchTail(const char* commandLine, char* tail, size_t capacity) {
+  if (capacity == 0) return false;
   tail[0] = '\0';
-  if (commandLine == nullptr) return;
+  if (commandLine == nullptr) return true;
 
   const char* search = commandLine;
   if (*search == '"') {
     // The module name runs to the closing quote; without one nothing else is read.
     search = std::strchr(search + 1, '"');
-    if (search == nullptr) return;
+    if (search == nullptr) return true;
   }
   const char* start = std::strstr(search, " /");
-  if (start == nullptr) return;
+  if (start == nullptr) return true;
 
-  // Cut on a whole character: a lone lead byte at the end would swallow whatever a setup
-  // command line puts after the tail.
-  size_t length = 0;
-  for (const char* p = start; *p != '\0';) {
-    const char* next = NextCharPos(p);
-    const size_t step = static_cast<size_t>(next - p);
-    if (length + step > capacity - 1) break;
-    length += step;
-    p = next;
-  }
-  std::memcpy(tail, start, length);
-  tail[length] = '\0';
+  // A tail that does not fit is not used cut: its switches would be lost and setup programs
+  // would get a command line the user never typed.
+  const size_t length = std::strlen(start);
+  if (length > capacity - 1) return false;
+  std::memcpy(tail, start, length + 1);
+  return true;
 }
 
 bool HasSilentSwitch(const char* tail) {
@@ -51,7 +44,10 @@ bool HasSilentSwitch(const char* tail) {
 }
 
 void ReadCommandLine(const char* commandLine, SfxState& state) {
-  FindSwitchTail(commandLine, state.switchTail, sizeof state.switchTail);
+  if (!FindSwitchTail(commandLine, state.switchTail, sizeof state.switchTail)) {
+    state.startTooLong = true;
+    return;
+  }
   if (HasSilentSwitch(state.switchTail)) {
     state.silentMode = 1;
     state.silentFromCommandLine = true;

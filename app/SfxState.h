@@ -34,6 +34,8 @@ struct SfxState {
   char switchTail[kPathCapacity] = {};   // from the first " /", leading space kept
   int32_t silentMode = SilentNone;
   bool silentFromCommandLine = false;    // the script's Silent then leaves silentMode alone
+  bool startTooLong = false;             // the module path or the switch tail did not fit:
+                                         // the run reports it and does nothing else
   char* scriptText = nullptr;            // heap copy of the archive comment, NUL-terminated
   int32_t scriptLength = 0;              // > 0: a script exists
   char* introText = nullptr;             // collected from Text commands

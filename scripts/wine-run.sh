@@ -20,6 +20,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 "$wine" wineboot -i >/dev/null 2>&1
   LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 "$(dirname "$wine")/wineserver" -w 2>/dev/null || wineserver -w 2>/dev/null || true
 fi
+# Wine draws the window frames itself (no window manager runs on Xvfb), so that screenshots
+# of the dialogs show their captions. Set once per prefix.
+if ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+  LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${KIV_NO_XVFB:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" env KIV_NO_XVFB=1 LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 "$wine" "$@"
 fi

@@ -40,7 +40,9 @@ INT_PTR CALLBACK LicenseDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
   switch (message) {
     case WM_INITDIALOG:
       InitLicenseDialog(Sfx(), dialog);
-      return TRUE;
+      // The focus on Accept: given to the text, the dialog would select all of it.
+      SetFocus(GetDlgItem(dialog, IDOK));
+      return FALSE;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK) {
         EndDialog(dialog, 1);

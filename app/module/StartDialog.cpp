@@ -103,6 +103,12 @@ void InitStartDialog(SfxState& state, HWND dialog) {
   if (length > 0 && length < sizeof folder) SetDlgItemTextA(dialog, kIdDestination, folder);
 
   state.logShown = false;
+  if (state.startTooLong) {
+    // Nothing is read or extracted on a cut path or command line: the log says why, and the
+    // dialog waits for Close.
+    LogError(LoadText(TextStartTooLong));
+    EndRun(ExitFatal);
+  }
   LoadScript(state.modulePath, &state.scriptText, &state.scriptLength);
   const bool hasScript = state.scriptLength > 0 && state.scriptText != nullptr;
   if (hasScript) RunScriptPass(dialog, PassPrescan);

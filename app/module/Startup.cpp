@@ -22,6 +22,7 @@ void StoreModulePath(SfxState& state) {
   const DWORD capacity = sizeof state.modulePath;
   const DWORD length = GetModuleFileNameA(nullptr, state.modulePath, capacity);
   // A cut path is not terminated on older systems and names another file on all of them.
+  if (length >= capacity) state.startTooLong = true;
   if (length == 0 || length >= capacity) state.modulePath[0] = '\0';
   state.modulePath[capacity - 1] = '\0';
   SetEnvironmentVariableA(kModuleNameVariable, state.modulePath);

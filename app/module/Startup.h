@@ -5,7 +5,8 @@ struct SfxState;
 
 // Module path from the system (1024-byte buffer) and the environment variable "sfxname"
 // that lets the programs started later find the module. A path that does not fit the
-// buffer is not kept (it would name another file): modulePath stays empty then.
+// buffer is not kept (it would name another file): modulePath stays empty and startTooLong
+// is set.
 void StoreModulePath(SfxState& state);
 
 // Instance handle, icon 100 and bitmap 101 (null when the module has none).

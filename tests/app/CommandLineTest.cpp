@@ -77,63 +77,66 @@ TEST(CommandLine, NullCommandLineLeavesEverythingEmpty) {
   EXPECT_FALSE(HasSilentSwitch(nullptr));
 }
 
-// A tail longer than the 1024-unit buffer is cut to 1023 bytes and terminated; nothing is
-// written past the buffer, and a switch beyond the cut is not seen.
-TEST(CommandLine, LongTailIsCutToTheBuffer) {
+// A tail that fills the 1024-byte buffer is kept whole; a longer one is not used at all (its
+// switches and what setup programs would be handed are lost either way), and nothing is
+// written past the buffer.
+TEST(CommandLine, LongTailIsRefusedNotCut) {
   struct Guarded {
     char tail[kPathCapacity];
     char guard[16];
   };
   const std::string filler(2000, 'x');
   const std::string fits = "prog.exe /" + std::string(kPathCapacity - 3, 'a');  // tail of 1023
-  const std::string beyond = "prog.exe /" + filler + " /s";
+  const std::string beyond = "prog.exe /" + std::string(kPathCapacity - 2, 'a');  // 1024
 
   Guarded g;
   std::memset(&g, 0x5A, sizeof g);
-  FindSwitchTail(fits.c_str(), g.tail, sizeof g.tail);
-  EXPECT_EQ(std::strlen(g.tail), kPathCapacity - 1);
+  EXPECT_TRUE(FindSwitchTail(fits.c_str(), g.tail, sizeof g.tail));
   EXPECT_EQ(std::string(g.tail), fits.substr(8));
 
   std::memset(&g, 0x5A, sizeof g);
-  FindSwitchTail(beyond.c_str(), g.tail, sizeof g.tail);
-  EXPECT_EQ(std::strlen(g.tail), kPathCapacity - 1);
-  EXPECT_EQ(std::string(g.tail), beyond.substr(8, kPathCapacity - 1));
+  EXPECT_FALSE(FindSwitchTail(beyond.c_str(), g.tail, sizeof g.tail));
+  EXPECT_STREQ(g.tail, "");
   for (char c : g.guard) EXPECT_EQ(c, 0x5A);
-  EXPECT_FALSE(HasSilentSwitch(g.tail));
 
-  // A silent switch inside the part that fits is still seen.
+  // Not even a silent switch inside the first 1023 bytes is taken: the run reports instead.
   SfxState state;
   ReadCommandLine(("prog.exe /s " + filler).c_str(), state);
-  EXPECT_EQ(state.silentMode, 1);
-  EXPECT_EQ(std::strlen(state.switchTail), kPathCapacity - 1);
+  EXPECT_TRUE(state.startTooLong);
+  EXPECT_EQ(state.silentMode, 0);
+  EXPECT_STREQ(state.switchTail, "");
+
+  SfxState fine;
+  ReadCommandLine("prog.exe /s", fine);
+  EXPECT_FALSE(fine.startTooLong);
+  EXPECT_EQ(fine.silentMode, 1);
 }
 
-// In a double-byte code page the cut never splits a character.
+// A double-byte character that would end past the buffer makes the tail too long too.
 TEST(CommandLine, DoubleByteTail) {
-  const DbcsTable saved = processDbcsTable;
-  ASSERT_TRUE(LoadDbcsTableForCodePage(936));
   const std::string wide = "\xD6\xD0";  // one character of code page 936
-  const std::string line = "prog.exe /" + std::string(kPathCapacity - 4, 'a') + wide + "b";
   char tail[kPathCapacity];
-  FindSwitchTail(line.c_str(), tail, sizeof tail);
-  EXPECT_EQ(std::strlen(tail), kPathCapacity - 2);  // the character would need 1023 and 1024
-  EXPECT_EQ(std::string(tail), line.substr(8, kPathCapacity - 2));
-
+  const std::string over = "prog.exe /" + std::string(kPathCapacity - 4, 'a') + wide;
+  EXPECT_FALSE(FindSwitchTail(over.c_str(), tail, sizeof tail));
   const std::string fits = "prog.exe /" + std::string(kPathCapacity - 5, 'a') + wide;
-  FindSwitchTail(fits.c_str(), tail, sizeof tail);
+  EXPECT_TRUE(FindSwitchTail(fits.c_str(), tail, sizeof tail));
   EXPECT_EQ(std::string(tail), fits.substr(8));
-  SetDbcsTable(saved);
 }
 
 TEST(CommandLine, TinyBuffers) {
   char one[1] = {'z'};
-  FindSwitchTail("prog.exe /s", one, sizeof one);
+  EXPECT_FALSE(FindSwitchTail("prog.exe /s", one, sizeof one));
   EXPECT_EQ(one[0], '\0');
   char three[3];
-  FindSwitchTail("prog.exe /s", three, sizeof three);
-  EXPECT_STREQ(three, " /");
+  EXPECT_FALSE(FindSwitchTail("prog.exe /s", three, sizeof three));
+  EXPECT_STREQ(three, "");
+  char four[4];
+  EXPECT_TRUE(FindSwitchTail("prog.exe /s", four, sizeof four));
+  EXPECT_STREQ(four, " /s");
+  EXPECT_TRUE(FindSwitchTail("prog.exe", four, sizeof four));  // no tail at all
+  EXPECT_STREQ(four, "");
   char untouched = 'q';
-  FindSwitchTail("prog.exe /s", &untouched, 0);
+  EXPECT_FALSE(FindSwitchTail("prog.exe /s", &untouched, 0));
   EXPECT_EQ(untouched, 'q');
 }
 

@@ -44,7 +44,8 @@ run 1 /s
 run 1 -s /x
 run 1 /a '"b /s"'
 run 1 /S /d=C:\\temp
-run 1 "/$long" /s
+# A switch tail too long for its buffer: the run reports it and ends as a fatal error.
+run 2 "/$long" /s
 run 1 '"'
 
 # The exit code reaches this script at all: a program that is not there must not pass.

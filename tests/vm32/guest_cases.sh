@@ -13,6 +13,9 @@ mkdir -p out rc log
 SECONDS=0
 # One persistent Wine server for all cases: the prefix's own services start once, not per case.
 wineserver -p
+# Wine draws the window frames itself (no window manager runs on Xvfb): screenshots show the
+# captions.
+kiv-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f > /dev/null 2>&1
 
 run_case() {  # NAME INSTALLER
   local name=$1 installer=$2 dir=/tmp/out/$1 rc
