@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Every test: install what is missing, build the three builds, run the host tests, the
-# Windows-side tests under wine64, the release module's cases in the 32-bit test machine,
+# Every test: install what is missing, build the three builds, run the host tests, the host
+# unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows-side
+# tests under wine64, the release module's cases in the 32-bit test machine,
 # the reference archives, and a short fuzzing smoke run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,6 +14,23 @@ fail=0
 echo "[test] host tests (ctest, build/host)"
 export KIV_REQUIRE_MODULES=1  # the host tests read installers made with both built modules
 (cd build/host && ctest -j "$jobs" --output-on-failure --timeout 600) || fail=1
+
+# The GoogleTest programs once more with every out-of-bounds access and undefined operation
+# ending the program (the shell tests would mostly time the tool's packing and add little).
+echo "[test] host unit tests under ASan and UBSan (ctest, build/sanitize)"
+sanitize_start=$SECONDS
+if [ ! -f build/sanitize/CMakeCache.txt ]; then
+  gen=(); command -v ninja >/dev/null && gen=(-G Ninja)
+  cmake -S . -B build/sanitize "${gen[@]}" -DCMAKE_BUILD_TYPE=Release -DKIV_SANITIZE=ON \
+    -DKIV_BENCH=OFF >/dev/null
+fi
+if cmake --build build/sanitize -j "$jobs"; then
+  (cd build/sanitize && ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest -j "$jobs" --output-on-failure --timeout 600 -E '^host_') || fail=1
+else
+  fail=1
+fi
+echo "[test] the sanitizer build and run took $((SECONDS - sanitize_start)) s"
 
 echo "[test] Windows-side tests under wine64 (ctest, build/win64)"
 xvfb_pid=

@@ -33,6 +33,7 @@ Bytes RunBuiltin(FilterMachine& machine, uint32_t kind, const Bytes& input, cons
   SetFilterWrittenSize(program, p.r6);
   machine.LoadMemory(0, input.data(), input.size());
   EXPECT_TRUE(machine.ExecuteFilter(program));
+  EXPECT_LE(uint64_t{program.outputAddress} + program.outputSize, uint64_t{kFilterMemorySize});
   const uint8_t* out = machine.Memory() + program.outputAddress;
   return Bytes(out, out + program.outputSize);
 }
@@ -269,6 +270,9 @@ TEST(FilterBuiltins, HugeChannelCountsStopAtTheBlockSize) {
   }
 }
 
+// Registers and sizes chosen to point the filters past either end of their memory. The
+// memory is one heap block of exactly its size, so in the sanitizer build (build/sanitize,
+// run by the test command) any access outside it ends the program with a report.
 TEST(FilterBuiltins, HostileRegistersStayInsideMemory) {
   std::mt19937 rng(8);
   Bytes d = RandomBytes(rng, 3000, 0);
