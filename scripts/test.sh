@@ -15,8 +15,9 @@ echo "[test] host tests (ctest, build/host)"
 export KIV_REQUIRE_MODULES=1  # the host tests read installers made with both built modules
 (cd build/host && ctest -j "$jobs" --output-on-failure --timeout 600) || fail=1
 
-# The GoogleTest programs once more with every out-of-bounds access and undefined operation
-# ending the program (the shell tests would mostly time the tool's packing and add little).
+# The GoogleTest programs once more with every out-of-bounds access, leak and undefined
+# operation ending the program with a report, which fails its test case (the shell tests are
+# not registered there: they drive the tool, whose code the programs already cover).
 echo "[test] host unit tests under ASan and UBSan (ctest, build/sanitize)"
 sanitize_start=$SECONDS
 if [ ! -f build/sanitize/CMakeCache.txt ]; then
@@ -24,9 +25,11 @@ if [ ! -f build/sanitize/CMakeCache.txt ]; then
   cmake -S . -B build/sanitize "${gen[@]}" -DCMAKE_BUILD_TYPE=Release -DKIV_SANITIZE=ON \
     -DKIV_BENCH=OFF >/dev/null
 fi
-if cmake --build build/sanitize -j "$jobs"; then
-  (cd build/sanitize && ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest -j "$jobs" --output-on-failure --timeout 600 -E '^host_') || fail=1
+if cmake --build build/sanitize --target unit_tests -j "$jobs"; then
+  (cd build/sanitize &&
+    ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:exitcode=86 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=87 \
+    ctest -j "$jobs" --output-on-failure --timeout 600) || fail=1
 else
   fail=1
 fi
