@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Every test: install what is missing, build the three builds, run the host tests, the
-# Windows-side tests under wine64, the release module's cases in the 32-bit test machine,
+# Every test: install what is missing, build the three builds, run the host tests, the host
+# unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows-side
+# tests under wine64, the release module's cases in the 32-bit test machine,
 # the reference archives, and a short fuzzing smoke run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,6 +14,26 @@ fail=0
 echo "[test] host tests (ctest, build/host)"
 export KIV_REQUIRE_MODULES=1  # the host tests read installers made with both built modules
 (cd build/host && ctest -j "$jobs" --output-on-failure --timeout 600) || fail=1
+
+# The GoogleTest programs once more with every out-of-bounds access, leak and undefined
+# operation ending the program with a report, which fails its test case (the shell tests are
+# not registered there: they drive the tool, whose code the programs already cover).
+echo "[test] host unit tests under ASan and UBSan (ctest, build/sanitize)"
+sanitize_start=$SECONDS
+if [ ! -f build/sanitize/CMakeCache.txt ]; then
+  gen=(); command -v ninja >/dev/null && gen=(-G Ninja)
+  cmake -S . -B build/sanitize "${gen[@]}" -DCMAKE_BUILD_TYPE=Release -DKIV_SANITIZE=ON \
+    -DKIV_BENCH=OFF >/dev/null
+fi
+if cmake --build build/sanitize --target unit_tests -j "$jobs"; then
+  (cd build/sanitize &&
+    ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:exitcode=86 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=87 \
+    ctest -j "$jobs" --output-on-failure --timeout 600) || fail=1
+else
+  fail=1
+fi
+echo "[test] the sanitizer build and run took $((SECONDS - sanitize_start)) s"
 
 echo "[test] Windows-side tests under wine64 (ctest, build/win64)"
 xvfb_pid=

@@ -15,40 +15,19 @@
 #include "crypt/SecureWipe.h"
 #include "run/DiskFile.h"
 #include "run/RunHooks.h"
+#include "tests/common/RecordingHooks.h"
 #include "tests/ui/AnsiText.h"
 #include "ui/Messages.h"
 
 namespace {
 
-// EndProcess leaves EndRun by throwing this (tests only; the run's code never throws).
-struct ProcessEnded {
-  int32_t code;
-};
+using test_hooks::RunEnded;
 
-class RecordingHooks final : public RunHooks {
+// The recording hooks whose retry prompt changes the last error, as a message box may.
+class MessageBoxHooks : public test_hooks::RecordingHooks {
  public:
-  std::vector<std::string> errorLines;
-  std::vector<std::string> events;  // "wait", "end:<code>"
-  bool retryAnswer = false;
-  std::string retryName;
-
-  bool UiFileStart(const char*, bool) override { return true; }
-  void UiProgress(uint64_t, uint64_t) override {}
-  void UiLogLine(const char*) override {}
-  void AppendErrorLine(const char* text) override { errorLines.push_back(text); }
-  ReplaceAnswer UiAskReplace(char*, uint32_t, bool, uint64_t) override { return ReplaceNotShown; }
-  bool UiAskNextVolume(char*) override { return false; }
-  bool AskPassword(PasswordPurpose, const char*, char*, size_t) override { return false; }
-  bool AskRetryWrite(const char* fileName) override {
-    retryName = fileName;
-    RestoreLastError(12345);  // a message box may change the last error
-    return retryAnswer;
-  }
-  void PumpOneMessage() override {}
-  void WaitForClose() override { events.push_back("wait"); }
-  [[noreturn]] void EndProcess(int32_t code) override {
-    events.push_back("end:" + std::to_string(code));
-    throw ProcessEnded{code};
+  MessageBoxHooks() {
+    onRetryAsked = [] { RestoreLastError(12345); };
   }
 };
 
@@ -67,13 +46,13 @@ class ErrorReportTest : public ::testing::Test {
   int32_t EndCode(const std::function<void()>& operation) {
     try {
       operation();
-    } catch (const ProcessEnded& ended) {
+    } catch (const RunEnded& ended) {
       return ended.code;
     }
     return -1;
   }
 
-  RecordingHooks hooks;
+  MessageBoxHooks hooks;
 };
 
 TEST_F(ErrorReportTest, MergeRule) {
@@ -139,15 +118,15 @@ TEST_F(ErrorReportTest, ReportOperationsWriteTheirLineAndEndAsTheySay) {
   };
   for (const Case& c : cases) {
     SetUp();
-    hooks = RecordingHooks();
+    hooks = MessageBoxHooks();
     int32_t code = EndCode(c.operation);
     EXPECT_EQ(code, c.endCode) << c.what;
     if (c.line != nullptr) {
-      ASSERT_EQ(hooks.errorLines.size(), 1u) << c.what;
-      EXPECT_EQ(hooks.errorLines[0], Ansi(c.line)) << c.what;
+      ASSERT_EQ(hooks.errors.size(), 1u) << c.what;
+      EXPECT_EQ(hooks.errors[0], Ansi(c.line)) << c.what;
       EXPECT_EQ(::Run().errorCount, 1) << c.what;
     } else {
-      EXPECT_TRUE(hooks.errorLines.empty()) << c.what;
+      EXPECT_TRUE(hooks.errors.empty()) << c.what;
       EXPECT_EQ(::Run().errorCount, 0) << c.what;
     }
     if (c.endCode >= 0) {
@@ -167,11 +146,11 @@ TEST_F(ErrorReportTest, NothingIsWrittenAfterAStopExceptOutOfMemory) {
   ReportCreateFailure(nullptr, "b");
   UiError(nullptr, 113, "c");
   EXPECT_EQ(EndCode([] { FailRead("d"); }), ExitFatal);
-  EXPECT_TRUE(hooks.errorLines.empty());
+  EXPECT_TRUE(hooks.errors.empty());
   EXPECT_EQ(::Run().errorCount, 0);
 
   EXPECT_EQ(EndCode([] { OutOfMemory(); }), ExitNoMemory);
-  EXPECT_EQ(hooks.errorLines, std::vector<std::string>{Ansi("没有足够的内存")});
+  EXPECT_EQ(hooks.errors, std::vector<std::string>{Ansi("没有足够的内存")});
   EXPECT_EQ(::Run().errorCount, 1);
 }
 
@@ -215,7 +194,7 @@ TEST_F(ErrorReportTest, NamesAreDataNeverFormats) {
   ReportOpenFailure(nullptr, "%s%n%x%%");
   UiError(nullptr, 104, "%d\"%s");
   LogError("%n%s 100%");
-  EXPECT_EQ(hooks.errorLines, (std::vector<std::string>{Ansi("无法打开 %s%n%x%%"),
+  EXPECT_EQ(hooks.errors, (std::vector<std::string>{Ansi("无法打开 %s%n%x%%"),
                                                         Ansi("文件\"%d\"%s\"头损坏"), "%n%s 100%"}));
   EXPECT_EQ(::Run().errorCount, 3);
 }
@@ -241,26 +220,26 @@ TEST_F(ErrorReportTest, ATranslatedTextCannotInjectDirectives) {
   UseMessageTable(&table);
   ReportOpenFailure(nullptr, "name");
   UseMessageTable(nullptr);
-  EXPECT_EQ(hooks.errorLines, std::vector<std::string>{Ansi("无法打开 name")});
+  EXPECT_EQ(hooks.errors, std::vector<std::string>{Ansi("无法打开 name")});
 }
 
 TEST_F(ErrorReportTest, LogErrorCountsAndSkips) {
   LogError(nullptr);  // counts only
-  EXPECT_TRUE(hooks.errorLines.empty());
+  EXPECT_TRUE(hooks.errors.empty());
   EXPECT_EQ(::Run().errorCount, 1);
   LogError("");  // nothing at all
   EXPECT_EQ(::Run().errorCount, 1);
   std::string longLine(3000, 'x');
   LogError(longLine.c_str());
-  ASSERT_EQ(hooks.errorLines.size(), 1u);
-  EXPECT_EQ(hooks.errorLines[0].size(), 1023u);
+  ASSERT_EQ(hooks.errors.size(), 1u);
+  EXPECT_EQ(hooks.errors[0].size(), 1023u);
   EXPECT_EQ(::Run().errorCount, 2);
 }
 
 TEST_F(ErrorReportTest, TextsMissingFromTheTableWriteNothing) {
   UiError(nullptr, 122, "x");  // an unused id
   UiError(nullptr, 9999, "x");
-  EXPECT_TRUE(hooks.errorLines.empty());
+  EXPECT_TRUE(hooks.errors.empty());
   EXPECT_EQ(::Run().errorCount, 0);
 }
 
@@ -291,12 +270,11 @@ TEST_F(ErrorReportTest, FinishRunExitCode) {
 }
 
 TEST_F(ErrorReportTest, AskRetryWriteAsksAndKeepsTheLastError) {
-  hooks.retryAnswer = true;
+  hooks.retryAnswers = {true, false};
   RestoreLastError(28);
   EXPECT_TRUE(AskRetryWrite("out.bin"));
   EXPECT_EQ(SaveLastError(), 28u);
-  EXPECT_EQ(hooks.retryName, "out.bin");
-  hooks.retryAnswer = false;
+  EXPECT_EQ(hooks.retryNames, std::vector<std::string>{"out.bin"});
   EXPECT_FALSE(AskRetryWrite("out.bin"));
   EXPECT_EQ(SaveLastError(), 28u);
 }

@@ -34,7 +34,7 @@ Bytes ServiceEntry(const std::string& name, const Bytes& data, uint32_t attribut
   return Concat({EntryHeader(f), data});
 }
 
-bool AnyErrorContains(const RecordingHooks& hooks, const std::string& part) {
+bool AnyErrorContains(const InstalledHooks& hooks, const std::string& part) {
   for (const std::string& line : hooks.errors) {
     if (line.find(part) != std::string::npos) return true;
   }
@@ -42,7 +42,7 @@ bool AnyErrorContains(const RecordingHooks& hooks, const std::string& part) {
 }
 
 TEST(ArchiveReader, WalksAPlainArchive) {
-  RecordingHooks hooks;
+  InstalledHooks hooks;
   const Bytes archive = Concat({kMarker, MainHeader(0x0008), StoredEntry("a.txt", "hello"),
                                 StoredEntry("dir/b.txt", "world!"), EndHeader()});
   TempFile file(archive);
@@ -88,7 +88,7 @@ TEST(ArchiveReader, MarkerSearchLimit) {
     bool found;
   } cases[] = {{0, true}, {1, true}, {6, true}, {7, true}, {1000, true}, {524272, true}, {524273, false}, {600000, false}};
   for (const auto& c : cases) {
-    RecordingHooks hooks;
+    InstalledHooks hooks;
     TempFile file(Module(c.at), std::to_string(c.at));
     ArchiveReader reader;
     ASSERT_EQ(reader.Open(file.Path()), c.found) << c.at;
@@ -104,7 +104,7 @@ TEST(ArchiveReader, MarkerSearchLimit) {
 }
 
 TEST(ArchiveReader, FirstMarkerWins) {
-  RecordingHooks hooks;
+  InstalledHooks hooks;
   const Bytes first = Concat({kMarker, MainHeader(), StoredEntry("first", "1"), EndHeader()});
   const Bytes archive = Concat({Bytes(100, 'M'), first, kMarker, MainHeader(), StoredEntry("second", "2")});
   TempFile file(archive);
@@ -116,7 +116,7 @@ TEST(ArchiveReader, FirstMarkerWins) {
 }
 
 TEST(ArchiveReader, EntryCrcMismatchIsLoggedAndTheBlockReturned) {
-  RecordingHooks hooks;
+  InstalledHooks hooks;
   Bytes entry = StoredEntry("50%s%n.txt", "abc");
   entry[20] ^= 0x01;  // inside dosTime
   TempFile file(Concat({kMarker, MainHeader(), entry, StoredEntry("next", "x"), EndHeader()}));
@@ -139,7 +139,7 @@ TEST(ArchiveReader, EntryCrcMismatchIsLoggedAndTheBlockReturned) {
 }
 
 TEST(ArchiveReader, ServiceCrcMismatchMarksTheName) {
-  RecordingHooks hooks;
+  InstalledHooks hooks;
   Bytes service = ServiceEntry("CMT", NameBytes("text"));
   service[8] ^= 0x40;
   TempFile file(Concat({kMarker, MainHeader(), service, EndHeader()}));
@@ -153,7 +153,7 @@ TEST(ArchiveReader, ServiceCrcMismatchMarksTheName) {
 }
 
 TEST(ArchiveReader, OldFileCommentIsOutsideTheCrc) {
-  RecordingHooks hooks;
+  InstalledHooks hooks;
   EntryFields f;
   f.flags = 0x0008;
   f.name = NameBytes("c.txt");
@@ -179,7 +179,7 @@ TEST(ArchiveReader, OldFileCommentIsOutsideTheCrc) {
 }
 
 TEST(ArchiveReader, HeadSizeSixIsDamage) {
-  RecordingHooks hooks;
+  InstalledHooks hooks;
   Bytes bad = Head(0x74, 0);
   SetHeadSize(bad, 6);
   SealHeader(bad);
@@ -207,7 +207,7 @@ TEST(ArchiveReader, SizesThatCannotBeRightAreDamage) {
       {"next position overflows", 0x7FFFFFFF, 0xFFFFFFFF, 0},
   };
   for (const auto& c : cases) {
-    RecordingHooks hooks;
+    InstalledHooks hooks;
     EntryFields f;
     f.flags = 0x0100;
     f.packedHigh = c.packedHigh;
@@ -225,7 +225,7 @@ TEST(ArchiveReader, SizesThatCannotBeRightAreDamage) {
 }
 
 TEST(ArchiveReader, OtherBlocksAreSkippedWithTheirDataWhenTheySaySo) {
-  RecordingHooks hooks;
+  InstalledHooks hooks;
   Bytes withData = Head(0x77, 0x8000);
   Put32(withData, 5);
   withData = Finish(withData);
@@ -251,7 +251,7 @@ TEST(ArchiveReader, OtherBlocksAreSkippedWithTheirDataWhenTheySaySo) {
 }
 
 TEST(ArchiveReader, FindBlockOfTypeStopsAtTheEndBlock) {
-  RecordingHooks hooks;
+  InstalledHooks hooks;
   const Bytes archive = Concat({kMarker, MainHeader(), StoredEntry("a", "1"),
                                 ServiceEntry("STM", NameBytes("s")), EndHeader(),
                                 ServiceEntry("ACL", NameBytes("t"))});
@@ -294,7 +294,7 @@ TEST(ArchiveReader, TruncatedFiles) {
       {"no end block", entryAt + 39 + 100, true, 1, ExitOk, false},
   };
   for (const auto& c : cases) {
-    RecordingHooks hooks;
+    InstalledHooks hooks;
     TempFile file(Bytes(whole.begin(), whole.begin() + c.keep), std::to_string(c.keep));
     ArchiveReader reader;
     ASSERT_EQ(reader.Open(file.Path()), c.opens) << c.what;
@@ -319,14 +319,14 @@ TEST(ArchiveReader, DamagedMainBlock) {
   main[9] ^= 1;
   const Bytes archive = Concat({kMarker, main, StoredEntry("a", "1"), EndHeader()});
   {
-    RecordingHooks hooks;
+    InstalledHooks hooks;
     TempFile file(archive);
     ArchiveReader reader;
     EXPECT_FALSE(reader.Open(file.Path()));
     EXPECT_EQ(hooks.errors.size(), 2u);  // 124, then 120
   }
   {
-    RecordingHooks hooks;
+    InstalledHooks hooks;
     TempFile file(archive, "tolerant");
     ArchiveReader reader;
     ASSERT_TRUE(reader.OpenExisting(file.Path()));
@@ -338,7 +338,7 @@ TEST(ArchiveReader, DamagedMainBlock) {
 }
 
 TEST(ArchiveReader, EncryptionVersionAboveWhatIsKnown) {
-  RecordingHooks hooks;
+  InstalledHooks hooks;
   Bytes main = Head(0x73, 0x0200);
   Put16(main, 0);
   Put32(main, 0);
@@ -427,7 +427,7 @@ TEST(ArchiveComment, FindsAndReadsTheComment) {
        ExitOk},
   };
   for (const CommentCase& c : cases) {
-    RecordingHooks hooks;
+    InstalledHooks hooks;
     TempFile file(c.archive, std::to_string(&c - cases));
     ArchiveReader reader;
     ASSERT_TRUE(reader.Open(file.Path())) << c.what;
@@ -444,7 +444,7 @@ TEST(ArchiveComment, FindsAndReadsTheComment) {
 }
 
 TEST(ArchiveComment, StoredDataLongerThanItsUnpackedSizeIsCut) {
-  RecordingHooks hooks;
+  InstalledHooks hooks;
   EntryFields f;
   f.type = 0x7A;
   f.packedSize = 10;
@@ -460,7 +460,7 @@ TEST(ArchiveComment, StoredDataLongerThanItsUnpackedSizeIsCut) {
 }
 
 TEST(ArchiveComment, ServiceDataIntoAFile) {
-  RecordingHooks hooks;
+  InstalledHooks hooks;
   TempFile file(Concat({kMarker, MainHeader(), StoredEntry("a", "1"), ServiceEntry("STM", NameBytes("stream!")),
                         EndHeader()}));
   TempFile target({}, "out");
@@ -513,7 +513,7 @@ TEST(ArchiveReader, MutatedArchivesEndTheirWalk) {
       std::fwrite(mutated.data(), 1, mutated.size(), f);
       std::fclose(f);
     }
-    RecordingHooks hooks;
+    InstalledHooks hooks;
     ArchiveReader reader;
     if (!reader.Open(file.Path())) continue;
     GrowArray<uint8_t> comment;
@@ -535,7 +535,7 @@ namespace {
 using namespace archive_test;
 
 TEST(ArchiveReader, ASizeFarBeyondTheFileEndsTheWalkAsAnUnexpectedEnd) {
-  RecordingHooks hooks;
+  InstalledHooks hooks;
   EntryFields f;
   f.flags = 0x0100;
   f.packedHigh = 0x40000000;  // 2^62 bytes: more than any file system can seek to
@@ -559,7 +559,7 @@ namespace {
 using namespace archive_test;
 
 TEST(ArchiveReader, EncryptedHeadersAreReadInClearOnlyUpToTheMainBlock) {
-  RecordingHooks hooks;
+  InstalledHooks hooks;
   TempFile file(Concat({kMarker, MainHeader(0x0080), Bytes(64, 0x5A)}));
   ArchiveReader reader("pw");
   // The main block is read in clear; the bytes after it are salt and cipher units, which

@@ -11,6 +11,7 @@
 #include "run/RunState.h"
 #include "crypt/Crc32.h"
 #include "run/RunHooks.h"
+#include "tests/common/RecordingHooks.h"
 
 namespace archive_test {
 
@@ -111,28 +112,16 @@ inline Bytes EntryHeader(const EntryFields& f) {
 }
 inline Bytes NameBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-// Hooks that record the error lines; the run's state is reset on construction.
-class RecordingHooks : public RunHooks {
+// The shared recording hooks, in force while the object lives, over a fresh run record.
+class InstalledHooks : public test_hooks::RecordingHooks {
  public:
-  RecordingHooks() {
+  InstalledHooks() {
     SetRunHooks(this);
     Run() = RunState();
   }
-  ~RecordingHooks() override { SetRunHooks(nullptr); }
-  bool UiFileStart(const char*, bool) override { return true; }
-  void UiProgress(uint64_t, uint64_t) override {}
-  void UiLogLine(const char* text) override { lines.push_back(text); }
-  void AppendErrorLine(const char* text) override { errors.push_back(text); }
-  ReplaceAnswer UiAskReplace(char*, uint32_t, bool, uint64_t) override { return ReplaceNotShown; }
-  bool UiAskNextVolume(char*) override { return false; }
-  bool AskPassword(PasswordPurpose, const char*, char* out, size_t capacity) override {
-    if (capacity > 0) out[0] = 0;
-    return false;
-  }
-  bool AskRetryWrite(const char*) override { return false; }
-  void PumpOneMessage() override { ++pumps; }
-  void WaitForClose() override {}
-  [[noreturn]] void EndProcess(int32_t code) override { std::_Exit(code); }
+  ~InstalledHooks() override { SetRunHooks(nullptr); }
+  InstalledHooks(const InstalledHooks&) = delete;
+  InstalledHooks& operator=(const InstalledHooks&) = delete;
 
   int32_t ExitCode() const { return Run().errorState.exitCode; }
   // Forgets the lines and the run's state so far.
@@ -141,10 +130,6 @@ class RecordingHooks : public RunHooks {
     lines.clear();
     Run() = RunState();
   }
-
-  std::vector<std::string> errors;
-  std::vector<std::string> lines;
-  int pumps = 0;
 };
 
 // A file under the build folder that is removed again at the end of the test.

@@ -17,12 +17,10 @@ namespace {
 
 using namespace archive_test;
 
-struct RunEnded {
-  int32_t code;
-};
+using test_hooks::RunEnded;
 
 // Answers the password prompt with a fixed text (empty: Cancel) and counts the prompts.
-class PasswordHooks : public RecordingHooks {
+class PasswordHooks : public InstalledHooks {
  public:
   bool AskPassword(PasswordPurpose purpose, const char*, char* out, size_t capacity) override {
     ++asks;
@@ -30,7 +28,6 @@ class PasswordHooks : public RecordingHooks {
     std::snprintf(out, capacity, "%s", answer.c_str());
     return !answer.empty();
   }
-  [[noreturn]] void EndProcess(int32_t code) override { throw RunEnded{code}; }
   std::string answer;
   int asks = 0;
   PasswordPurpose lastPurpose = PasswordForEntry;

@@ -107,7 +107,7 @@ class ReferenceArchives : public ::testing::Test {
 TEST_F(ReferenceArchives, EveryArchiveWalksToItsEnd) {
   for (const auto& c : manifest["cases"].items) {
     for (const auto& archive : c["archives"].items) {
-      RecordingHooks hooks;
+      InstalledHooks hooks;
       bool sawEnd = false;
       std::vector<std::string> mismatches;
       Walk(kSuite + "/archives/" + archive.text, &sawEnd, &mismatches);
@@ -175,7 +175,7 @@ TEST_F(ReferenceArchives, EntriesMatchTheManifest) {
   for (const auto& k : cases) {
     const mini_json::Value* c = Case(k.name);
     ASSERT_NE(c, nullptr) << k.name;
-    RecordingHooks hooks;
+    InstalledHooks hooks;
     bool sawEnd = false;
     const std::vector<Listed> listed = Walk(kSuite + "/archives/" + (*c)["archives"].items[0].text, &sawEnd);
     EXPECT_EQ(listed.size(), k.entries) << k.name;
@@ -186,7 +186,7 @@ TEST_F(ReferenceArchives, EntriesMatchTheManifest) {
 TEST_F(ReferenceArchives, CommentBlocks) {
   const mini_json::Value* c = Case("comment_lz");
   ASSERT_NE(c, nullptr);
-  RecordingHooks hooks;
+  InstalledHooks hooks;
   ArchiveReader reader;
   ASSERT_TRUE(reader.Open((kSuite + "/archives/" + (*c)["archives"].items[0].text).c_str()));
   EXPECT_TRUE(reader.hasComment);

@@ -90,7 +90,7 @@ class Folder {
   std::vector<std::string> made;
 };
 
-class PromptHooks : public RecordingHooks {
+class PromptHooks : public InstalledHooks {
  public:
   bool UiAskNextVolume(char* name) override {
     asked.push_back(name);

@@ -40,7 +40,7 @@ TEST_F(ExistingFilesTest, AnswersAndModes) {
     fs::remove_all(dest);
     fs::create_directories(dest);
     ::Run() = RunState();
-    hooks = FakeHooks();
+    hooks = RecordingHooks();
     hooks.replaceAnswers = c.answers;
     WriteAll(dest / "a.txt", TextBytes("old"));
     ExtractSettings settings;
@@ -78,7 +78,7 @@ TEST_F(ExistingFilesTest, RunWideChoices) {
     ::Run() = RunState();
     ::Run().overwriteAll = c.overwriteAll;
     ::Run().skipExisting = c.skipExisting;
-    hooks = FakeHooks();
+    hooks = RecordingHooks();
     hooks.replaceAnswers = c.answers;
     WriteAll(dest / "a.txt", TextBytes("old"));
     WriteAll(dest / "b.txt", TextBytes("old"));
@@ -161,7 +161,7 @@ TEST_F(ExistingFilesTest, FolderEntryOverAFile) {
     fs::remove_all(dest);
     fs::create_directories(dest);
     ::Run() = RunState();
-    hooks = FakeHooks();
+    hooks = RecordingHooks();
     hooks.replaceAnswers = {c.answer};
     WriteAll(dest / "docs", TextBytes("a file"));
     const Bytes archive = ArchiveBytes().Folder("docs").Stored("other.txt", TextBytes("o")).End();

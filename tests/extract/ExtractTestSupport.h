@@ -1,4 +1,4 @@
-// Test support for the extraction tests: recording run hooks whose EndProcess throws (so a
+// Test support for the extraction tests: the shared recording hooks (EndProcess throws, so a
 // test sees how a run ended), a scratch folder per test with the destination inside it, a
 // small archive assembler over the hand-built header helpers, and SHA-256 for comparing
 // extracted files with the reference manifest.
@@ -20,6 +20,7 @@
 #include "extract/Extractor.h"
 #include "platform/CodePage.h"
 #include "run/RunHooks.h"
+#include "tests/common/RecordingHooks.h"
 #include "tests/archive/ArchiveTestSupport.h"
 #include "ui/Messages.h"
 
@@ -28,69 +29,8 @@ namespace extract_test {
 using archive_test::Bytes;
 namespace fs = std::filesystem;
 
-// Thrown by the fake EndProcess.
-struct RunEnded {
-  int32_t code;
-};
-
-class FakeHooks : public RunHooks {
- public:
-  // UiFileStart: "x:name" for extracting, "s:name" for skipping.
-  std::vector<std::string> started;
-  std::vector<std::string> errors;
-  // Replace prompt: answers given in order (then ReplaceNo); the names asked for and the
-  // folder mode of each call. For ReplaceRename the next entry of renameTo is written into
-  // the buffer.
-  std::vector<ReplaceAnswer> replaceAnswers;
-  std::vector<std::string> renameTo;
-  std::vector<std::string> replaceAsked;
-  std::vector<bool> replaceFolderMode;
-  // Password prompt: the answer (empty: the prompt gives nothing).
-  std::string password;
-  int passwordAsks = 0;
-  // UiFileStart answers false (and sets stopState) at this call number (1-based; 0 never).
-  int stopAtStart = 0;
-  int progressCalls = 0;
-  int pumps = 0;
-  int waits = 0;
-
-  bool UiFileStart(const char* name, bool skipping) override {
-    started.push_back(std::string(skipping ? "s:" : "x:") + name);
-    if (stopAtStart != 0 && static_cast<int>(started.size()) >= stopAtStart) {
-      ::Run().stopState = StopCancelled;
-      return false;
-    }
-    return true;
-  }
-  void UiProgress(uint64_t, uint64_t) override { ++progressCalls; }
-  void UiLogLine(const char*) override {}
-  void AppendErrorLine(const char* text) override { errors.emplace_back(text); }
-  ReplaceAnswer UiAskReplace(char* name, uint32_t, bool folderMode, uint64_t) override {
-    replaceAsked.emplace_back(name);
-    replaceFolderMode.push_back(folderMode);
-    const size_t i = replaceAsked.size() - 1;
-    const ReplaceAnswer answer = i < replaceAnswers.size() ? replaceAnswers[i] : ReplaceNo;
-    if (answer == ReplaceRename) {
-      const size_t r = renameCount++;
-      const std::string typed = r < renameTo.size() ? renameTo[r] : std::string();
-      std::snprintf(name, kPathCapacity, "%s", typed.c_str());
-    }
-    return answer;
-  }
-  bool UiAskNextVolume(char*) override { return false; }
-  bool AskPassword(PasswordPurpose, const char*, char* out, size_t capacity) override {
-    ++passwordAsks;
-    std::snprintf(out, capacity, "%s", password.c_str());
-    return !password.empty();
-  }
-  bool AskRetryWrite(const char*) override { return false; }
-  void PumpOneMessage() override { ++pumps; }
-  void WaitForClose() override { ++waits; }
-  [[noreturn]] void EndProcess(int32_t code) override { throw RunEnded{code}; }
-
- private:
-  size_t renameCount = 0;
-};
+using test_hooks::RecordingHooks;
+using test_hooks::RunEnded;
 
 // A UTF-8 text in the narrow code page, as the error lines are.
 inline std::string Ansi(const std::string& utf8) {
@@ -232,7 +172,7 @@ class ExtractTest : public ::testing::Test {
     return text + "\\" + entryName;
   }
 
-  FakeHooks hooks;
+  RecordingHooks hooks;
   fs::path root;
   fs::path dest;
   bool ended = false;

@@ -108,7 +108,7 @@ void WriteSmallArchive(const char* path, bool withUnicode) {
 }
 
 TEST(ArchiveWriter, SmallArchiveByteForByte) {
-  RecordingHooks hooks;
+  InstalledHooks hooks;
   TempFile file({});
   WriteSmallArchive(file.Path(), false);
   EXPECT_EQ(ReadBack(file.Path()), Concat({kMarkerAndMain, kCommentBlock, kEntryA, kDirectory, kEnd}));
@@ -116,7 +116,7 @@ TEST(ArchiveWriter, SmallArchiveByteForByte) {
 
 TEST(ArchiveWriter, UnicodeNameAndTimesByteForByte) {
   if (!SelectOemCodePage(437)) GTEST_SKIP() << "the OEM code page is the system's";
-  RecordingHooks hooks;
+  InstalledHooks hooks;
   TempFile file({});
   WriteSmallArchive(file.Path(), true);
   EXPECT_EQ(ReadBack(file.Path()),
@@ -136,7 +136,7 @@ struct Written {
 };
 
 TEST(ArchiveWriter, ReadBackByTheReader) {
-  RecordingHooks hooks;
+  InstalledHooks hooks;
   const Bytes module(3000, 0xEE);
   std::vector<Written> entries(5);
   entries[0].name = "top.bin";
@@ -301,7 +301,7 @@ TEST(ArchiveWriter, CompactNamesDecodeToTheWideName) {
 }
 
 TEST(ArchiveWriter, RefusesWhatReadersCannotTake) {
-  RecordingHooks hooks;
+  InstalledHooks hooks;
   TempFile file({});
   DiskFile out;
   ASSERT_TRUE(out.CreateNew(file.Path()));
@@ -330,7 +330,7 @@ namespace {
 using namespace archive_test;
 
 TEST(ArchiveWriter, HeaderRewrittenAfterPacking) {
-  RecordingHooks hooks;
+  InstalledHooks hooks;
   TempFile file({});
   {
     DiskFile out;

@@ -83,7 +83,7 @@ class EncryptedWriterTest : public ::testing::Test {
 };
 
 TEST_F(EncryptedWriterTest, HeadersAreEncipheredWithOneSaltAndReadBack) {
-  RecordingHooks hooks;
+  InstalledHooks hooks;
   const std::string data = "some data that is enciphered too";
   {
     DiskFile out;

@@ -164,7 +164,7 @@ TEST_F(DiskFileTest, ANegativePositionIsRefused) {
   EXPECT_FALSE(f.SeekQuiet(-1, SeekBegin));
   EXPECT_TRUE(f.SeekQuiet(-5, SeekCurrent));
   EXPECT_EQ(f.Tell(), 0u);
-  EXPECT_TRUE(hooks.errorLines.empty());
+  EXPECT_TRUE(hooks.errors.empty());
 
   try {
     f.Seek(-1, SeekEnd);
@@ -173,7 +173,7 @@ TEST_F(DiskFileTest, ANegativePositionIsRefused) {
   } catch (const RunEnded& e) {
     EXPECT_EQ(e.code, ExitFatal);
   }
-  EXPECT_TRUE(hooks.errorLines.empty());  // a seek failure has no log line
+  EXPECT_TRUE(hooks.errors.empty());  // a seek failure has no log line
   EXPECT_EQ(::Run().errorState.exitCode, ExitFatal);
 }
 
@@ -268,8 +268,8 @@ TEST_F(DiskFileTest, AFailedReadEndsTheRunOrReturnsMinusOne) {
   } catch (const RunEnded& e) {
     EXPECT_EQ(e.code, ExitFatal);
   }
-  ASSERT_EQ(hooks.errorLines.size(), 1u);
-  EXPECT_EQ(hooks.errorLines[0], filetest::Ansi("文件 " + Path("r") + " 读取错误"));
+  ASSERT_EQ(hooks.errors.size(), 1u);
+  EXPECT_EQ(hooks.errors[0], filetest::Ansi("文件 " + Path("r") + " 读取错误"));
 }
 
 TEST_F(DiskFileTest, WritingZeroBytesDoesNothing) {
@@ -292,8 +292,8 @@ TEST_F(DiskFileTest, FailedWriteAsksRetryThenCancelEndsWithFive) {
   }
   ASSERT_EQ(hooks.retryNames.size(), 2u);
   EXPECT_EQ(hooks.retryNames[0], name);
-  ASSERT_EQ(hooks.errorLines.size(), 1u);
-  EXPECT_EQ(hooks.errorLines[0], filetest::Ansi("文件 " + name + " 写入错误。磁盘可能已满"));
+  ASSERT_EQ(hooks.errors.size(), 1u);
+  EXPECT_EQ(hooks.errors[0], filetest::Ansi("文件 " + name + " 写入错误。磁盘可能已满"));
   EXPECT_EQ(::Run().errorState.exitCode, ExitWriteFailed);
   EXPECT_FALSE(f.IsOpen());  // closed by the end of the run, and not deleted
   EXPECT_EQ(ReadWhole(name), "keep");
@@ -312,14 +312,14 @@ TEST_F(DiskFileTest, OpenAndCreateFailuresAreReported) {
   const std::string missing = Path("no/such/folder/file");
   DiskFile f;
   EXPECT_FALSE(f.OpenExisting(missing.c_str()));
-  EXPECT_TRUE(hooks.errorLines.empty());
+  EXPECT_TRUE(hooks.errors.empty());
   EXPECT_FALSE(f.OpenOrReport(missing.c_str()));
   EXPECT_EQ(::Run().errorState.exitCode, ExitOk);
   EXPECT_FALSE(f.CreateOrReport(missing.c_str()));
   EXPECT_EQ(::Run().errorState.exitCode, ExitCreateFailed);
-  ASSERT_EQ(hooks.errorLines.size(), 2u);
-  EXPECT_EQ(hooks.errorLines[0], filetest::Ansi("无法打开 " + missing));
-  EXPECT_EQ(hooks.errorLines[1], filetest::Ansi("无法创建 " + missing));
+  ASSERT_EQ(hooks.errors.size(), 2u);
+  EXPECT_EQ(hooks.errors[0], filetest::Ansi("无法打开 " + missing));
+  EXPECT_EQ(hooks.errors[1], filetest::Ansi("无法创建 " + missing));
   EXPECT_FALSE(f.IsOpen());
   EXPECT_EQ(OpenFileCount(), 0u);
 }

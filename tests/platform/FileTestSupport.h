@@ -1,12 +1,11 @@
 // Shared by the DiskFile, directory-scan and time-stamp tests: a scratch folder per test and
-// recording run hooks whose EndProcess throws instead of ending the process.
+// the shared recording run hooks, whose EndProcess throws instead of ending the process.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,42 +13,12 @@
 #include "platform/CodePage.h"
 #include "run/OpenFileTable.h"
 #include "run/RunHooks.h"
+#include "tests/common/RecordingHooks.h"
 
 namespace filetest {
 
-// Thrown by the fake EndProcess so a test can see how the run ended.
-struct RunEnded {
-  int32_t code;
-};
-
-class RecordingHooks : public RunHooks {
- public:
-  std::vector<std::string> errorLines;
-  std::vector<std::string> retryNames;
-  std::vector<bool> retryAnswers;  // given in order; false once they run out
-  std::function<void()> onRetryAsked;
-  int waits = 0;
-
-  bool UiFileStart(const char*, bool) override { return true; }
-  void UiProgress(uint64_t, uint64_t) override {}
-  void UiLogLine(const char*) override {}
-  void AppendErrorLine(const char* text) override { errorLines.emplace_back(text); }
-  ReplaceAnswer UiAskReplace(char*, uint32_t, bool, uint64_t) override { return ReplaceNotShown; }
-  bool UiAskNextVolume(char*) override { return false; }
-  bool AskPassword(PasswordPurpose, const char*, char* out, size_t capacity) override {
-    if (capacity > 0) out[0] = 0;
-    return false;
-  }
-  bool AskRetryWrite(const char* fileName) override {
-    if (onRetryAsked) onRetryAsked();
-    size_t i = retryNames.size();
-    retryNames.emplace_back(fileName);
-    return i < retryAnswers.size() && retryAnswers[i];
-  }
-  void PumpOneMessage() override {}
-  void WaitForClose() override { ++waits; }
-  [[noreturn]] void EndProcess(int32_t code) override { throw RunEnded{code}; }
-};
+using test_hooks::RecordingHooks;
+using test_hooks::RunEnded;
 
 // A UTF-8 text in the narrow code page (the ANSI code page on Windows, UTF-8 on POSIX), as
 // the error lines are.

@@ -33,6 +33,12 @@ Bytes RunBuiltin(FilterMachine& machine, uint32_t kind, const Bytes& input, cons
   SetFilterWrittenSize(program, p.r6);
   machine.LoadMemory(0, input.data(), input.size());
   EXPECT_TRUE(machine.ExecuteFilter(program));
+  // The decoder copies the output from the memory as it is told: it must lie inside.
+  if (uint64_t{program.outputAddress} + program.outputSize > kFilterMemorySize) {
+    ADD_FAILURE() << "output " << program.outputAddress << "+" << program.outputSize
+                  << " outside the memory (filter " << kind << ")";
+    return Bytes();
+  }
   const uint8_t* out = machine.Memory() + program.outputAddress;
   return Bytes(out, out + program.outputSize);
 }
@@ -269,6 +275,10 @@ TEST(FilterBuiltins, HugeChannelCountsStopAtTheBlockSize) {
   }
 }
 
+// Registers and sizes chosen to point the filters past either end of their memory. The
+// memory (with its few spare bytes) is one heap block, so in the sanitizer build
+// (build/sanitize, run by the test command) any access outside it ends the program with a
+// report; RunBuiltin checks that the output the decoder would copy lies inside it.
 TEST(FilterBuiltins, HostileRegistersStayInsideMemory) {
   std::mt19937 rng(8);
   Bytes d = RandomBytes(rng, 3000, 0);

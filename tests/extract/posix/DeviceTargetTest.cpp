@@ -27,7 +27,7 @@ TEST_F(DeviceTargetTest, PipeAndDeviceTargetsEndTheRun) {
     fs::remove_all(dest);
     fs::create_directories(dest);
     ::Run() = RunState();
-    hooks = FakeHooks();
+    hooks = RecordingHooks();
     c.make(dest / "target.txt");
     ExtractSettings settings;
     settings.overwriteMode = OverwriteAlways;

@@ -10,17 +10,9 @@ namespace {
 using namespace extract_test;
 using namespace service_test;
 
-class LineHooks : public FakeHooks {
- public:
-  void UiLogLine(const char* text) override { lines.emplace_back(text); }
-  std::vector<std::string> lines;
-};
-
 class ServiceBlockPosix : public ExtractTest {};
 
 TEST_F(ServiceBlockPosix, BlocksAreSkippedWithOneNotice) {
-  LineHooks lineHooks;
-  SetRunHooks(&lineHooks);
   const Bytes data = {'h', 'i'};
   ArchiveBytes archive;
   archive.Stored("a.txt", data)
@@ -31,12 +23,11 @@ TEST_F(ServiceBlockPosix, BlocksAreSkippedWithOneNotice) {
   ExtractSettings settings;
   settings.restoreSecurity = true;
   EXPECT_EQ(Extract(WriteArchive(archive.End()), settings), 0);
-  ASSERT_EQ(lineHooks.lines.size(), 1u);
-  EXPECT_NE(lineHooks.lines[0].find("skipped"), std::string::npos);
+  ASSERT_EQ(hooks.lines.size(), 1u);
+  EXPECT_NE(hooks.lines[0].find("skipped"), std::string::npos);
   EXPECT_EQ(ReadAll(dest / "a.txt"), data);
   EXPECT_EQ(ReadAll(dest / "b.txt"), data);
   EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 2);
-  SetRunHooks(&hooks);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ TEST_F(DeviceNameTest, DeviceNamedEntryEndsTheRun) {
     fs::remove_all(dest);
     fs::create_directories(dest);
     ::Run() = RunState();
-    hooks = FakeHooks();
+    hooks = RecordingHooks();
     // A device name "exists" everywhere: without this the replace prompt comes first.
     ExtractSettings settings;
     settings.overwriteMode = OverwriteAlways;

@@ -71,7 +71,7 @@ TEST_F(DiskFilePosixTest, RetryAfterAPartialWriteLeavesTheSameFile) {
   EXPECT_EQ(hooks.retryNames[0], Path("out.bin"));
   ASSERT_TRUE(f.Close());
   EXPECT_EQ(ReadWhole(Path("out.bin")), first + second + third);
-  EXPECT_TRUE(hooks.errorLines.empty());
+  EXPECT_TRUE(hooks.errors.empty());
 }
 
 TEST_F(DiskFilePosixTest, RetryThenCancelOnAFullDiskDeletesTheUnfinishedFile) {
@@ -89,8 +89,8 @@ TEST_F(DiskFilePosixTest, RetryThenCancelOnAFullDiskDeletesTheUnfinishedFile) {
   limit.Lift();
   EXPECT_EQ(hooks.retryNames.size(), 2u);
   EXPECT_EQ(hooks.waits, 1);
-  ASSERT_EQ(hooks.errorLines.size(), 1u);
-  EXPECT_EQ(hooks.errorLines[0], "文件 " + Path("full.bin") + " 写入错误。磁盘可能已满");
+  ASSERT_EQ(hooks.errors.size(), 1u);
+  EXPECT_EQ(hooks.errors[0], "文件 " + Path("full.bin") + " 写入错误。磁盘可能已满");
   EXPECT_FALSE(f.IsOpen());
   EXPECT_FALSE(Exists(Path("full.bin")));
   EXPECT_EQ(OpenFileCount(), 0u);
@@ -137,8 +137,8 @@ TEST_F(DiskFilePosixTest, AReadErrorEndsTheRunWithTwo) {
   EXPECT_EQ(f.Read(buf, sizeof buf), -1);
   f.reportErrors = true;
   EXPECT_THROW(f.Read(buf, sizeof buf), RunEnded);
-  ASSERT_EQ(hooks.errorLines.size(), 1u);
-  EXPECT_EQ(hooks.errorLines[0], "文件 /proc/self/mem 读取错误");
+  ASSERT_EQ(hooks.errors.size(), 1u);
+  EXPECT_EQ(hooks.errors[0], "文件 /proc/self/mem 读取错误");
   EXPECT_EQ(::Run().errorState.exitCode, ExitFatal);
 }
 

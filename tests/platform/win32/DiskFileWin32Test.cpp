@@ -45,7 +45,7 @@ TEST_F(DiskFileWin32Test, APipeGivesWhatItHasAndEndsWhenTheWriterGoes) {
   EXPECT_EQ(std::string(buf, 5), "hello");
   CloseHandle(server);
   EXPECT_EQ(f.Read(buf, sizeof buf), 0);  // a broken pipe is the end of the data
-  EXPECT_TRUE(hooks.errorLines.empty());
+  EXPECT_TRUE(hooks.errors.empty());
 }
 
 TEST_F(DiskFileWin32Test, SharedWriteLetsAReaderIntoAFileBeingWritten) {

@@ -16,7 +16,7 @@ namespace extract_test {
 namespace {
 
 // Cuts the archive at the given length on the given progress report.
-class ShrinkingHooks : public FakeHooks {
+class ShrinkingHooks : public RecordingHooks {
  public:
   std::string archive;
   int atCall = 0;
