@@ -8,10 +8,9 @@ namespace {
 constexpr bool kNotSolid = false;
 }  // namespace
 
-ServiceUnpackResult UnpackServiceData(ArchiveReader& reader, GrowArray<uint8_t>* out,
-                                      DiskFile* file, const char* password) {
+uint32_t UnpackServiceData(ArchiveReader& reader, GrowArray<uint8_t>* out, DiskFile* file,
+                           const char* password) {
   const ServiceBlock& block = reader.service;
-  ServiceUnpackResult result;
   UnpackStream stream;
   stream.ResetState();
   LzDecoder decoder(&stream);
@@ -41,7 +40,5 @@ ServiceUnpackResult UnpackServiceData(ArchiveReader& reader, GrowArray<uint8_t>*
   }
   // Only what was written counts: a short or damaged stream leaves no stale bytes behind.
   if (file == nullptr && out != nullptr) out->count = block.unpackedSize - stream.memoryLeft;
-  result.unpackedCrc = stream.unpackedCrc;
-  result.done = true;
-  return result;
+  return stream.unpackedCrc;
 }
