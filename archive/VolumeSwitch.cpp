@@ -130,8 +130,7 @@ void HandStreamOn(UnpackStream& stream, ArchiveReader& reader, bool continued) {
 
 }  // namespace
 
-bool SwitchToNextVolume(ArchiveReader& reader, UnpackStream* stream, char commandLetter) {
-  (void)commandLetter;  // the messages of the switch are the same for every command
+bool SwitchToNextVolume(ArchiveReader& reader, UnpackStream* stream) {
   // The block the reader holds decides whether an entry's data goes on.
   const int32_t type = reader.currentType;
   const bool isEntryType = type == BlockEntry || type == BlockService;
@@ -153,6 +152,6 @@ bool SwitchToNextVolume(ArchiveReader& reader, UnpackStream* stream, char comman
   return true;
 }
 
-bool ArchiveReader::SwitchVolume(UnpackStream* stream, char commandLetter) {
-  return SwitchToNextVolume(*this, stream, commandLetter);
+bool ArchiveReader::SwitchVolume(UnpackStream* stream, char /*commandLetter*/) {
+  return SwitchToNextVolume(*this, stream);
 }

@@ -8,4 +8,4 @@ class UnpackStream;
 // of the next volume, packedRead 0 and packedCrc all ones, and the reader stands at the packed
 // data of the continued entry. False when the next volume is missing (119 logged; the reader
 // is back on the old volume at its old position).
-bool SwitchToNextVolume(ArchiveReader& reader, UnpackStream* stream, char commandLetter);
+bool SwitchToNextVolume(ArchiveReader& reader, UnpackStream* stream);

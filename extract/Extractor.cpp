@@ -221,7 +221,7 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
 }
 
 bool Extractor::GoOnInNextVolume(ArchiveReader& reader) {
-  if (!SwitchToNextVolume(reader, nullptr, commandLetter)) {
+  if (!SwitchToNextVolume(reader, nullptr)) {
     RecordExitCode(ExitMinor);
     return false;
   }
@@ -413,7 +413,7 @@ bool Extractor::CreateTargetFile(ExtractRequest& request, const EntryBlock& entr
     return false;
   }
   bool skipped = false;
-  if (PrepareOutputFile(request, &output, targetName, wideTargetName, entry.fullUnpackedSize,
+  if (PrepareOutputFile(&output, targetName, wideTargetName, entry.fullUnpackedSize,
                         entry.dosTime, &skipped, request.overwriteMode)) {
     return true;
   }
@@ -439,7 +439,7 @@ bool Extractor::RetryWithCleanName(ExtractRequest& request, const EntryBlock& en
   wideTargetName[0] = 0;
   CreateDirectoryChain(targetName, nullptr, true);
   bool skipped = false;
-  if (PrepareOutputFile(request, &output, targetName, nullptr, entry.fullUnpackedSize,
+  if (PrepareOutputFile(&output, targetName, nullptr, entry.fullUnpackedSize,
                         entry.dosTime, &skipped, request.overwriteMode)) {
     return true;
   }
@@ -558,7 +558,7 @@ void Extractor::ExtractFolder(ExtractRequest& request, ArchiveReader& reader, bo
     existed = PathExists(targetName, WideOrNull(wideTargetName));
     if (existed && !IsDirectoryAttr(GetAttributes(targetName, WideOrNull(wideTargetName)))) {
       // A file holds the folder's name: the replace prompt decides whether it goes.
-      PrepareOutputFile(request, nullptr, targetName, wideTargetName, entry.fullUnpackedSize,
+      PrepareOutputFile(nullptr, targetName, wideTargetName, entry.fullUnpackedSize,
                         entry.dosTime, nullptr, request.overwriteMode);
       existed = false;
     }
