@@ -4,7 +4,6 @@
 #include <new>
 
 #include "run/ErrorReport.h"
-#include "crypt/Crc32.h"
 #include "extract/ExtractOptions.h"
 #include "extract/Extractor.h"
 
@@ -14,7 +13,6 @@ constexpr char kEveryName[] = "*";
 
 void RunExtraction(const char* archivePath) {
   ResetErrors();
-  BuildCrcTable();
   // Both hold path buffers and the decoder's window: on the heap.
   std::unique_ptr<ExtractRequest> request(new (std::nothrow) ExtractRequest);
   if (!request) OutOfMemory();

@@ -7,13 +7,11 @@
 #include "run/ErrorReport.h"
 #include "archive/ArchiveComment.h"
 #include "archive/ArchiveReader.h"
-#include "crypt/Crc32.h"
 #include "run/GrowArray.h"
 #include "platform/Memory.h"
 
 void LoadScript(const char* archivePath, char** text, int32_t* length) {
   ResetErrors();
-  BuildCrcTable();
   // The reader carries its header buffers and key schedule: on the heap, not the stack.
   std::unique_ptr<ArchiveReader> reader(new (std::nothrow) ArchiveReader);
   if (!reader) OutOfMemory();

@@ -42,13 +42,13 @@ bool ReadServiceData(ArchiveReader& reader, GrowArray<uint8_t>* out, DiskFile* f
   const ServiceBlock& block = reader.service;
   if (out != nullptr) out->count = 0;
   if (reader.computedHeadCrc != block.head.headCrc) {
-    UiError(reader.NarrowName(), TextServiceHeaderDamaged, block.name);
+    UiError(TextServiceHeaderDamaged, block.name);
     RecordExitCode(ExitDamaged);
     return false;
   }
   if (block.method < MethodStored || block.method > MethodBest ||
       block.unpackVersion > kLastKnownVersion) {
-    UiError(reader.NarrowName(), TextServiceUnsupported, block.name);
+    UiError(TextServiceUnsupported, block.name);
     return false;
   }
   if (block.packedSize == 0 && !block.Has(ContinuesInNext)) return true;
@@ -56,13 +56,9 @@ bool ReadServiceData(ArchiveReader& reader, GrowArray<uint8_t>* out, DiskFile* f
   const char* password = reader.Password();
   if (block.Has(Encrypted) && password[0] == 0) return false;
 
-  const ServiceUnpackResult result = UnpackServiceData(reader, out, file, password);
-  if (!result.done) {
-    if (out != nullptr) out->Clear();
-    return false;
-  }
-  if ((result.unpackedCrc ^ 0xFFFFFFFFu) != block.dataCrc) {
-    UiError(reader.NarrowName(), TextServiceDataDamaged, block.name);
+  const uint32_t unpackedCrc = UnpackServiceData(reader, out, file, password);
+  if ((unpackedCrc ^ 0xFFFFFFFFu) != block.dataCrc) {
+    UiError(TextServiceDataDamaged, block.name);
     RecordExitCode(ExitDamaged);
     if (out != nullptr) out->Clear();
     return false;

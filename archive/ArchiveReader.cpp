@@ -31,7 +31,7 @@ size_t ArchiveReader::ReadFully(uint8_t* buffer, size_t count) {
 }
 
 int32_t ArchiveReader::RejectDamagedHeader() {
-  UiError(NarrowName(), TextHeaderDamaged, kUnknownName);
+  UiError(TextHeaderDamaged, kUnknownName);
   brokenHeader = true;
   RecordExitCode(ExitDamaged);
   return 0;
@@ -105,7 +105,7 @@ bool ArchiveReader::FinishEncryptedHeader(size_t headerBytes) {
     }
     Seek(static_cast<int64_t>(position), SeekBegin);
   }
-  UiError(NarrowName(), TextEncryptedCrcFailed, NarrowName());
+  UiError(TextEncryptedCrcFailed, NarrowName());
   Close();
   brokenHeader = true;
   RecordExitCode(ExitDamaged);
@@ -123,7 +123,7 @@ void ArchiveReader::ReportEntryCrc(EntryBlock& block, bool isService) {
   RecordExitCode(ExitMinor);
   char shown[kPathCapacity];
   OemNameToAnsi(block.name, shown, sizeof shown);
-  UiError(NarrowName(), TextHeaderDamaged, shown);
+  UiError(TextHeaderDamaged, shown);
 }
 
 int32_t ArchiveReader::FetchHeader() {
@@ -155,7 +155,7 @@ int32_t ArchiveReader::ReadBlockHeader() {
     // Nothing more, or a head cut by the end of the file.
     const int64_t size = static_cast<int64_t>(Length());
     if (got > 0 || currentBlockPos > size || nextBlockPos > size) {
-      UiError(NarrowName(), TextUnexpectedEnd, "");
+      UiError(TextUnexpectedEnd, "");
       RecordExitCode(ExitMinor);
     }
     return 0;
@@ -291,7 +291,7 @@ bool ArchiveReader::IdentifyArchive(bool tolerateDamage) {
   if (FetchHeader() == 0) return false;
   SkipToNextBlock();
   if (currentType != BlockMain || computedHeadCrc != mainBlock.head.headCrc) {
-    UiError(NarrowName(), TextArchiveHeaderDamaged, "");
+    UiError(TextArchiveHeaderDamaged, "");
     if (!tolerateDamage) return false;
   }
   const uint16_t flags = mainBlock.head.blockFlags;
@@ -321,13 +321,13 @@ bool ArchiveReader::IdentifyArchive(bool tolerateDamage) {
 bool ArchiveReader::Open(const char* name, const WideChar* wideName) {
   if (!OpenOrReport(name, wideName)) return false;
   if (IdentifyArchive(false)) return true;
-  UiError(NarrowName(), TextUnknownArchive, NarrowName());
+  UiError(TextUnknownArchive, NarrowName());
   Close();
   return false;
 }
 
 bool ArchiveReader::OpenOrEnd(bool tolerateDamage) {
   if (IdentifyArchive(tolerateDamage)) return true;
-  UiError(NarrowName(), TextUnknownArchive, NarrowName());
+  UiError(TextUnknownArchive, NarrowName());
   EndRun(ExitFatal);
 }

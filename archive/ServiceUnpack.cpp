@@ -8,10 +8,9 @@ namespace {
 constexpr bool kNotSolid = false;
 }  // namespace
 
-ServiceUnpackResult UnpackServiceData(ArchiveReader& reader, GrowArray<uint8_t>* out,
-                                      DiskFile* file, const char* password) {
+uint32_t UnpackServiceData(ArchiveReader& reader, GrowArray<uint8_t>* out, DiskFile* file,
+                           const char* password) {
   const ServiceBlock& block = reader.service;
-  ServiceUnpackResult result;
   UnpackStream stream;
   LzDecoder decoder(&stream);
   decoder.AttachWindow(nullptr);
@@ -42,7 +41,5 @@ ServiceUnpackResult UnpackServiceData(ArchiveReader& reader, GrowArray<uint8_t>*
   }
   // Only what was written counts: a short or damaged stream leaves no stale bytes behind.
   if (file == nullptr && out != nullptr) out->count = block.unpackedSize - stream.MemoryLeft();
-  result.unpackedCrc = stream.UnpackedCrc();
-  result.done = true;
-  return result;
+  return stream.UnpackedCrc();
 }

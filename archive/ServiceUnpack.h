@@ -6,15 +6,11 @@
 #include "run/DiskFile.h"
 #include "run/GrowArray.h"
 
-struct ServiceUnpackResult {
-  bool done = false;          // false: the data could not be unpacked at all
-  uint32_t unpackedCrc = 0;   // raw CRC-32 register over the unpacked bytes (start all ones)
-};
-
 // Unpacks the reader's current service block from the start of its packed data: stored data
 // is copied, packed data decoded with the block's version (29 and 36; others produce nothing),
 // encrypted data deciphered with `password`, data that continues in the next volume followed
 // there. Output goes to `file` when given, else to `out`, which holds exactly the bytes
-// produced (at most unpackedSize).
-ServiceUnpackResult UnpackServiceData(ArchiveReader& reader, GrowArray<uint8_t>* out,
-                                      DiskFile* file, const char* password);
+// produced (at most unpackedSize). Returns the raw CRC-32 register over the unpacked bytes
+// (started at all ones, not complemented).
+uint32_t UnpackServiceData(ArchiveReader& reader, GrowArray<uint8_t>* out, DiskFile* file,
+                           const char* password);

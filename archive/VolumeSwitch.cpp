@@ -21,12 +21,12 @@ namespace {
 constexpr uint32_t kNoDataCrc = 0xFFFFFFFFu;
 
 // A packed part that continues in the next volume carries the CRC of its packed bytes.
-void CheckPackedPart(ArchiveReader& reader, const EntryBlock& header, const UnpackStream& stream) {
+void CheckPackedPart(const EntryBlock& header, const UnpackStream& stream) {
   if (header.unpackVersion < VersionStored || header.dataCrc == kNoDataCrc) return;
   if (stream.PackedCrc() == (header.dataCrc ^ 0xFFFFFFFFu)) return;
   char shown[kPathCapacity];
   OemNameToAnsi(header.name, shown, sizeof shown);
-  UiError(reader.NarrowName(), TextPackedCrcFailed, shown);
+  UiError(TextPackedCrcFailed, shown);
 }
 
 void LogExtractingFrom(const char* volumeName) {
@@ -89,7 +89,7 @@ bool OpenNextVolume(ArchiveReader& reader, VolumeNames& names) {
 
 // A missing volume leaves the reader on the old volume where it stood.
 void ReturnToOldVolume(ArchiveReader& reader, const VolumeNames& names, uint64_t position) {
-  UiError(names.oldName, TextVolumeMissing, names.haveName ? names.nextName : names.oldName);
+  UiError(TextVolumeMissing, names.haveName ? names.nextName : names.oldName);
   if (reader.OpenExisting(names.oldName, names.oldWide[0] != 0 ? names.oldWide : nullptr)) {
     reader.Seek(static_cast<int64_t>(position), SeekBegin);
   }
@@ -128,14 +128,13 @@ void HandStreamOn(UnpackStream& stream, ArchiveReader& reader, bool continued) {
 
 }  // namespace
 
-bool SwitchToNextVolume(ArchiveReader& reader, UnpackStream* stream, char commandLetter) {
-  (void)commandLetter;  // the messages of the switch are the same for every command
+bool SwitchToNextVolume(ArchiveReader& reader, UnpackStream* stream) {
   // The block the reader holds decides whether an entry's data goes on.
   const int32_t type = reader.currentType;
   const bool isEntryType = type == BlockEntry || type == BlockService;
   const bool split = isEntryType && reader.CurrentHeader().Has(ContinuesInNext);
   // The packed part just read is checked; the switch goes on regardless.
-  if (stream != nullptr && split) CheckPackedPart(reader, reader.CurrentHeader(), *stream);
+  if (stream != nullptr && split) CheckPackedPart(reader.CurrentHeader(), *stream);
 
   VolumeNames names;
   NameNextVolume(reader, names);
@@ -151,6 +150,6 @@ bool SwitchToNextVolume(ArchiveReader& reader, UnpackStream* stream, char comman
   return true;
 }
 
-bool ArchiveReader::SwitchVolume(UnpackStream* stream, char commandLetter) {
-  return SwitchToNextVolume(*this, stream, commandLetter);
+bool ArchiveReader::SwitchVolume(UnpackStream* stream, char /*commandLetter*/) {
+  return SwitchToNextVolume(*this, stream);
 }

@@ -8,4 +8,4 @@ class UnpackStream;
 // continued part's packed size and flag, the new volume's length), and the reader stands at
 // the packed data of the continued entry. False when the next volume is missing (119 logged;
 // the reader is back on the old volume at its old position).
-bool SwitchToNextVolume(ArchiveReader& reader, UnpackStream* stream, char commandLetter);
+bool SwitchToNextVolume(ArchiveReader& reader, UnpackStream* stream);

@@ -69,8 +69,6 @@ constexpr size_t kCarrylessThreshold = 64;
 
 const uint32_t* CrcTable() { return Tables().tables[0]; }
 
-void BuildCrcTable() { Tables(); }
-
 uint32_t UpdateCrcBytewise(uint32_t crc, const void* data, size_t length) {
   const unsigned char* p = static_cast<const unsigned char*>(data);
   const uint32_t* t = Tables().tables[0];

@@ -11,10 +11,6 @@
 // The byte-wise table: CrcTable()[i] is the register after feeding byte i into 0.
 const uint32_t* CrcTable();
 
-// The tables are made at the first update; start-up code makes them here instead, before it
-// opens an archive. Safe to call any number of times.
-void BuildCrcTable();
-
 // Returns the register after feeding `length` bytes. Length 0 returns `crc` unchanged.
 uint32_t UpdateCrc(uint32_t crc, const void* data, size_t length);
 

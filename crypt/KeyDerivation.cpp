@@ -37,10 +37,10 @@ void DigestToKey(const uint32_t digest[5], uint8_t key[16]) {
 }
 
 // The IV byte of a round: the low 8 bits of the fifth word of the digest so far.
-uint8_t IvByte(const Sha1& context, bool keepHashInput) {
+uint8_t IvByte(const Sha1& context) {
   Sha1 copy = context;
   uint32_t digest[5];
-  Sha1Final(copy, digest, keepHashInput);
+  Sha1Final(copy, digest);
   const uint8_t byte = static_cast<uint8_t>(digest[4]);
   SecureWipe(digest, sizeof digest);
   return byte;
@@ -56,10 +56,10 @@ void DeriveLiteral(uint8_t* seed, size_t seedLength, bool keepHashInput, uint8_t
     uint8_t counter[3] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8),
                           static_cast<uint8_t>(i >> 16)};
     Sha1Update(context, counter, 3, keepHashInput);
-    if (i % kIvStep == 0) iv[i / kIvStep] = IvByte(context, keepHashInput);
+    if (i % kIvStep == 0) iv[i / kIvStep] = IvByte(context);
   }
   uint32_t digest[5];
-  Sha1Final(context, digest, keepHashInput);
+  Sha1Final(context, digest);
   DigestToKey(digest, key);
   SecureWipe(digest, sizeof digest);
 }
@@ -101,14 +101,14 @@ void DeriveBatched(const uint8_t* seed, size_t seedLength, uint8_t key[16], uint
     total += seedLength + 3;
     if (i % kIvStep == 0) {
       settle();
-      iv[i / kIvStep] = IvByte(context, true);
+      iv[i / kIvStep] = IvByte(context);
     } else if (fill >= kBatch) {
       hashWholeBlocks();
     }
   }
   settle();
   uint32_t digest[5];
-  Sha1Final(context, digest, true);
+  Sha1Final(context, digest);
   DigestToKey(digest, key);
   SecureWipe(digest, sizeof digest);
   SecureWipe(batch, sizeof batch);

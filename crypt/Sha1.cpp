@@ -109,8 +109,7 @@ void Sha1Update(Sha1& context, const void* data, size_t length) {
   Sha1Update(context, static_cast<uint8_t*>(const_cast<void*>(data)), length, true);
 }
 
-void Sha1Final(Sha1& context, uint32_t digest[5], bool keepHashInput) {
-  (void)keepHashInput;  // the padding passes only through the context's own buffer
+void Sha1Final(Sha1& context, uint32_t digest[5]) {
   const uint64_t bits = context.bitCount;
   size_t used = static_cast<size_t>(bits >> 3) & 63;
   context.buffer[used++] = 0x80;

@@ -22,7 +22,7 @@ void Sha1Update(Sha1& context, uint8_t* data, size_t length, bool keepHashInput)
 // The standard form for data that must not change.
 void Sha1Update(Sha1& context, const void* data, size_t length);
 // Pads and finishes; the context is spent (and wiped) afterwards.
-void Sha1Final(Sha1& context, uint32_t digest[5], bool keepHashInput);
+void Sha1Final(Sha1& context, uint32_t digest[5]);
 
 // The block transforms behind Sha1Update, for tests and the benchmark. The hardware one
 // (SHA instructions of x86 processors) exists only where Sha1HardwareAvailable() is true and

@@ -60,10 +60,8 @@ const WideChar* WideOrNull(const WideChar* wide) {
 
 }  // namespace
 
-bool PrepareOutputFile(const ExtractOptions& options, DiskFile* output, char* name,
-                       WideChar* wide, uint64_t size, uint32_t dosTime, bool* skipped,
-                       int32_t mode) {
-  (void)options;  // the mode is passed on its own, as the callers give it
+bool PrepareOutputFile(DiskFile* output, char* name, WideChar* wide, uint64_t size,
+                       uint32_t dosTime, bool* skipped, int32_t mode) {
   if (skipped != nullptr) *skipped = false;
   const bool folderMode = output == nullptr;
   bool aliasChecked = false;

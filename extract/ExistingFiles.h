@@ -15,9 +15,8 @@ class DiskFile;
 // Cancel ends the run with ExitUserBreak. A target that is a file
 // the archive is read from (platform/WriteGuard.h) fails at once, without a question.
 // True when the output file was created, or (folder mode) the file in the way was deleted.
-bool PrepareOutputFile(const ExtractOptions& options, DiskFile* output, char* name,
-                       WideChar* wide, uint64_t size, uint32_t dosTime, bool* skipped,
-                       int32_t mode);
+bool PrepareOutputFile(DiskFile* output, char* name, WideChar* wide, uint64_t size,
+                       uint32_t dosTime, bool* skipped, int32_t mode);
 
 // When the target name is only the short (8.3) alias of another file, gives that file a new
 // alias so the name is free. True when it did so. POSIX has no short names: always false.

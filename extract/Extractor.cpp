@@ -170,7 +170,7 @@ void Extractor::ExtractAll(ExtractRequest& request) {
   request.archives.Rewind();
   while (request.archives.Next(archiveName, wideArchiveName)) ExtractOneArchive(request);
   if (fileCount == 0) {
-    UiError(archiveName, TextNothingExtracted, archiveName);
+    UiError(TextNothingExtracted, archiveName);
     RecordExitCode(ExitMinor);
   }
   // A run that logged an error line never ends as a success.
@@ -221,7 +221,7 @@ bool Extractor::ExtractEntry(ExtractRequest& request, ArchiveReader& reader, int
 }
 
 bool Extractor::GoOnInNextVolume(ArchiveReader& reader) {
-  if (!SwitchToNextVolume(reader, nullptr, commandLetter)) {
+  if (!SwitchToNextVolume(reader, nullptr)) {
     RecordExitCode(ExitMinor);
     return false;
   }
@@ -356,7 +356,7 @@ bool Extractor::AskEntryPassword(const char* workName) {
   entryPassword[sizeof entryPassword - 1] = 0;
   if (entryPassword[0] != 0) return true;
   LogError(nullptr);
-  UiError(archiveName, TextBadPassword, workName);
+  UiError(TextBadPassword, workName);
   RecordExitCode(ExitMinor);
   return false;
 }
@@ -387,7 +387,7 @@ bool Extractor::ResolveWideTarget(const ExtractRequest& request, const EntryName
 bool Extractor::IsMethodKnown(const EntryBlock& entry, const char* workName) {
   // Data of a method this decoder does not know is reported and never written.
   if (IsLzVersion(entry.unpackVersion) || entry.method == MethodStored) return true;
-  UiError(archiveName, TextUnknownMethod, workName);
+  UiError(TextUnknownMethod, workName);
   RecordExitCode(ExitMinor);
   return false;
 }
@@ -409,17 +409,17 @@ bool Extractor::ExtractFolderEntry(ExtractRequest& request, ArchiveReader& reade
 bool Extractor::CreateTargetFile(ExtractRequest& request, const EntryBlock& entry,
                                  const char* workName, bool nameUsable, DiskFile& output) {
   if (!nameUsable) {
-    ReportCreateFailure(archiveName, workName[0] != 0 ? workName : OemToAnsiShared(entry.name));
+    ReportCreateFailure(workName[0] != 0 ? workName : OemToAnsiShared(entry.name));
     RecordExitCode(ExitCreateFailed);
     return false;
   }
   bool skipped = false;
-  if (PrepareOutputFile(request, &output, targetName, wideTargetName, entry.fullUnpackedSize,
+  if (PrepareOutputFile(&output, targetName, wideTargetName, entry.fullUnpackedSize,
                         entry.dosTime, &skipped, request.overwriteMode)) {
     return true;
   }
   if (skipped) return false;
-  ReportCreateFailure(archiveName, targetName);
+  ReportCreateFailure(targetName);
   RecordExitCode(ExitCreateFailed);
   return RetryWithCleanName(request, entry, workName, output);
 }
@@ -436,25 +436,25 @@ bool Extractor::RetryWithCleanName(ExtractRequest& request, const EntryBlock& en
       !JoinPath(request.destinationFolder, cleanName, targetName)) {
     return false;
   }
-  UiError(archiveName, TextRetrySafeName, targetName);
+  UiError(TextRetrySafeName, targetName);
   wideTargetName[0] = 0;
   CreateDirectoryChain(targetName, nullptr, true);
   bool skipped = false;
-  if (PrepareOutputFile(request, &output, targetName, nullptr, entry.fullUnpackedSize,
+  if (PrepareOutputFile(&output, targetName, nullptr, entry.fullUnpackedSize,
                         entry.dosTime, &skipped, request.overwriteMode)) {
     return true;
   }
-  if (!skipped) ReportCreateFailure(archiveName, targetName);
+  if (!skipped) ReportCreateFailure(targetName);
   return false;
 }
 
 void Extractor::RefuseDeviceTarget(DiskFile& output) {
   // A device or pipe is never written to: the run ends.
-  UiError(archiveName, TextDeviceTarget, targetName);
+  UiError(TextDeviceTarget, targetName);
   // Closed first: the end of the run deletes unfinished files, and this one was never ours
   // to delete (a pipe, or a link to a device).
   output.Close();
-  FailWrite(archiveName, targetName);
+  FailWrite(targetName);
 }
 
 void Extractor::StartStream(ArchiveReader& reader, const EntryBlock& entry, DiskFile& output,
@@ -515,7 +515,7 @@ void Extractor::KeepOrDiscard(const EntryBlock& entry, DiskFile& output, const c
   if (skipSolid) return;
   // The CRC decides whether the file stays.
   if (stream.UnpackedCrc() != (entry.dataCrc ^ 0xFFFFFFFFu)) {
-    UiError(archiveName, entry.Has(Encrypted) ? TextEncryptedCrcFailed : TextCrcFailed, workName);
+    UiError(entry.Has(Encrypted) ? TextEncryptedCrcFailed : TextCrcFailed, workName);
     RecordExitCode(ExitDamaged);
     if (!testOnly) output.CloseAndDelete();
     return;
@@ -545,7 +545,7 @@ void Extractor::ExtractFolder(ExtractRequest& request, ArchiveReader& reader, bo
                               const char* workName) {
   const EntryBlock& entry = reader.entry;
   if (!nameUsable) {
-    UiError(archiveName, TextCannotCreateFolder, workName);
+    UiError(TextCannotCreateFolder, workName);
     RecordExitCode(ExitCreateFailed);
     return;
   }
@@ -555,7 +555,7 @@ void Extractor::ExtractFolder(ExtractRequest& request, ArchiveReader& reader, bo
     existed = PathExists(targetName, WideOrNull(wideTargetName));
     if (existed && !IsDirectoryAttr(GetAttributes(targetName, WideOrNull(wideTargetName)))) {
       // A file holds the folder's name: the replace prompt decides whether it goes.
-      PrepareOutputFile(request, nullptr, targetName, wideTargetName, entry.fullUnpackedSize,
+      PrepareOutputFile(nullptr, targetName, wideTargetName, entry.fullUnpackedSize,
                         entry.dosTime, nullptr, request.overwriteMode);
       existed = false;
     }
@@ -568,7 +568,7 @@ void Extractor::ExtractFolder(ExtractRequest& request, ArchiveReader& reader, bo
     SetAttributes(targetName, WideOrNull(wideTargetName), entry.attributes);
     lastExtracted = true;
   } else {
-    UiError(archiveName, TextCannotCreateFolder, targetName);
+    UiError(TextCannotCreateFolder, targetName);
     RecordExitCode(ExitCreateFailed);
   }
   if (lastExtracted) {
@@ -593,7 +593,7 @@ int32_t ExtractArchive(const char* archivePath, const ExtractSettings& settings)
     const size_t length = std::strlen(settings.destination);
     const bool hasSeparator = IsPathSeparator(settings.destination[length - 1]);
     if (length + (hasSeparator ? 0 : 1) >= sizeof request->destinationFolder) {
-      ReportCreateFailure(archivePath, settings.destination);
+      ReportCreateFailure(settings.destination);
       RecordExitCode(ExitCreateFailed);
       return Run().errorState.exitCode;
     }

@@ -122,21 +122,6 @@ bool Utf16ToUtf8(const WideChar* wide, char* out, size_t outSize) {
   return true;
 }
 
-void WideToBytes(const WideChar* wide, uint8_t* out, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    out[2 * i] = static_cast<uint8_t>(wide[i] & 0xFF);
-    out[2 * i + 1] = static_cast<uint8_t>(wide[i] >> 8);
-    if (wide[i] == 0) break;
-  }
-}
-
-void BytesToWide(const uint8_t* bytes, WideChar* out, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    out[i] = static_cast<WideChar>(bytes[2 * i] + 256 * bytes[2 * i + 1]);
-    if (out[i] == 0) break;
-  }
-}
-
 const char* OemToAnsiShared(const char* src) {
   static char shared[kPathCapacity];
   if (!OemToAnsi(src, shared, sizeof shared)) shared[0] = 0;

@@ -35,11 +35,6 @@ bool Utf16ToUtf8(const WideChar* wide, char* out, size_t outSize);
 // then consumes its longest valid beginning, at least one byte). *length gets the bytes used.
 uint32_t NextUtf8CodePoint(const char* s, size_t* length);
 
-// Each unit as two bytes, low byte first, at most n units, stopping after the terminator.
-void WideToBytes(const WideChar* wide, uint8_t* out, size_t n);
-// The reverse: unit = first byte + 256 * second byte, at most n units, stopping after a zero.
-void BytesToWide(const uint8_t* bytes, WideChar* out, size_t n);
-
 // OEM -> ANSI and back (src and dst may be the same buffer). dstSize in bytes. On POSIX an
 // OEM character has no UTF-8 form of one byte, so the result may be longer than the source;
 // ANSI characters the OEM code page lacks become "?".

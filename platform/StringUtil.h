@@ -14,39 +14,14 @@ size_t StrLen(const char* s);
 // Copies src with its NUL. Returns the position of the NUL written in dst, or null when
 // src does not fit capacity (dst is then empty when capacity > 0).
 char* StrCopy(char* dst, size_t capacity, const char* src);
-// Copies at most n bytes, stopping after a copied NUL; does not pad, and adds no NUL when n
-// bytes were copied (callers that cut write the terminator themselves).
-void StrCopyBounded(char* dst, const char* src, size_t n);
 // Appends src after the end of dst. Returns the position of the new NUL, or null when the
 // result does not fit capacity (dst unchanged).
 char* StrAppend(char* dst, size_t capacity, const char* src);
-// First / last byte equal to c (c may be 0: the terminator), or null.
+// First byte equal to c (c may be 0: the terminator), or null.
 const char* StrFind(const char* s, char c);
-const char* StrFindLast(const char* s, char c);
 // First byte of s that occurs in set, or null.
 const char* StrFindAny(const char* s, const char* set);
-// 0 when byte for byte equal, else -1 (no ordering).
-int SameText(const char* a, const char* b);
-// As SameText over at most n bytes, stopping at a NUL in a.
-int SameTextN(const char* a, const char* b, size_t n);
-// 0 when the n bytes are equal, else -1.
-int SameBytes(const void* a, const void* b, size_t n);
-void FillBytes(void* dst, uint8_t value, size_t n);
-void CopyBytes(void* dst, const void* src, size_t n);
-// Copy with overlap allowed.
-void MoveBytes(void* dst, const void* src, size_t n);
 inline bool IsDigitChar(int c) { return c >= '0' && c <= '9'; }
-// Value of the leading decimal digits, 0 when there are none; no sign. Stops growing at
-// UINT32_MAX instead of wrapping.
-uint32_t ParseDecimal(const char* s);
-// printf-style formatting into dst (at most capacity - 1 characters and a NUL; longer
-// results are cut, the text is for display). Returns the length written. Names passed in
-// arguments are data, never formats.
-int FormatText(char* dst, size_t capacity, const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 3, 4)))
-#endif
-    ;
 
 // Case-insensitive comparison through the system's locale-aware rules (Windows:
 // CompareStringA, user default locale, ignore case, string sort; POSIX: UTF-8 code points
@@ -64,20 +39,8 @@ int CompareTextNoCase(const char* a, const char* b);
 char UpperAnsiChar(char c);
 
 // True when no character is below 0x20 or above 0x7F.
-bool IsPrintableAscii(const char* s);
 bool IsPrintableAscii(const WideChar* s);
 
 // ---- wide ----
 size_t WideLen(const WideChar* s);
-// Copies src with its NUL. Returns the position after the copied NUL, or null when src does
-// not fit capacity (dst is then empty when capacity > 0).
-WideChar* WideCopy(WideChar* dst, size_t capacity, const WideChar* src);
-// Copies at most n units, stopping after a copied NUL; copies nothing when n is 0.
-void WideCopyBounded(WideChar* dst, const WideChar* src, size_t n);
-// Appends; position of the new NUL, or null when it does not fit (dst unchanged).
-WideChar* WideAppend(WideChar* dst, size_t capacity, const WideChar* src);
-const WideChar* WideFind(const WideChar* s, WideChar c);
-const WideChar* WideFindLast(const WideChar* s, WideChar c);
 const WideChar* WideFindAny(const WideChar* s, const WideChar* set);
-// Digits "0" to "9"; stops at any other unit; stops growing at UINT32_MAX.
-uint32_t ParseWideDecimal(const WideChar* s);

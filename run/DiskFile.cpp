@@ -78,7 +78,7 @@ bool DiskFile::OpenExisting(const char* name, const WideChar* wide, bool update,
 
 bool DiskFile::OpenOrReport(const char* name, const WideChar* wide) {
   if (OpenExisting(name, wide)) return true;
-  ReportOpenFailure(nullptr, name != nullptr ? name : "");
+  ReportOpenFailure(name != nullptr ? name : "");
   return false;
 }
 
@@ -89,7 +89,7 @@ bool DiskFile::CreateNew(const char* name, const WideChar* wide) {
 bool DiskFile::CreateOrReport(const char* name, const WideChar* wide) {
   if (CreateNew(name, wide)) return true;
   RecordExitCode(ExitCreateFailed);
-  ReportCreateFailure(nullptr, name != nullptr ? name : "");
+  ReportCreateFailure(name != nullptr ? name : "");
   return false;
 }
 
@@ -117,7 +117,7 @@ void DiskFile::Write(const void* buffer, size_t count) {
     size_t written = 0;
     if (NativeWriteFile(handle, buffer, count, &written) && written == count) return;
     if (!reportErrors) return;
-    if (!AskRetryWrite(narrowName)) FailWrite(nullptr, narrowName);
+    if (!AskRetryWrite(narrowName)) FailWrite(narrowName);
     // Undo what the failed call did write, so the retry writes the block exactly once.
     if (written > 0) {
       uint64_t here = Tell();
@@ -181,14 +181,14 @@ bool DiskFile::SeekQuiet(int64_t offset, SeekMethod method) {
 }
 
 void DiskFile::Seek(int64_t offset, SeekMethod method) {
-  if (!SeekQuiet(offset, method) && reportErrors) FailSeek(narrowName);
+  if (!SeekQuiet(offset, method) && reportErrors) FailSeek();
 }
 
 uint64_t DiskFile::Tell() {
   if (!IsOpen()) return kBadPosition;
   uint64_t position = 0;
   if (NativeSetPosition(handle, 0, SeekCurrent, &position)) return position;
-  if (reportErrors) FailSeek(narrowName);
+  if (reportErrors) FailSeek();
   return kBadPosition;
 }
 

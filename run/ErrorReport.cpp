@@ -67,7 +67,7 @@ void LogError(const char* text) {
   ++run.errorCount;
 }
 
-void UiError(const char* archiveName, uint32_t textId, const char* name) {
+void UiError(uint32_t textId, const char* name) {
   LastErrorKeeper keep;
   if (Run().stopState != StopActive) return;
   const char* format = LoadText(textId);
@@ -77,30 +77,30 @@ void UiError(const char* archiveName, uint32_t textId, const char* name) {
   LogError(line);
 }
 
-void ReportOpenFailure(const char* archiveName, const char* fileName) {
-  UiError(archiveName, TextCannotOpen, fileName);
+void ReportOpenFailure(const char* fileName) {
+  UiError(TextCannotOpen, fileName);
 }
 
-void ReportCreateFailure(const char* archiveName, const char* fileName) {
-  UiError(archiveName, TextCannotCreate, fileName);
+void ReportCreateFailure(const char* fileName) {
+  UiError(TextCannotCreate, fileName);
 }
 
 void FailRead(const char* fileName) {
-  UiError(nullptr, TextReadError, fileName);
+  UiError(TextReadError, fileName);
   EndRun(ExitFatal);
 }
 
-void FailWrite(const char* archiveName, const char* fileName) {
-  UiError(archiveName, TextWriteError, fileName);
+void FailWrite(const char* fileName) {
+  UiError(TextWriteError, fileName);
   EndRun(ExitWriteFailed);
 }
 
 void FailClose(const char* fileName) {
-  UiError(nullptr, TextCloseError, fileName);
+  UiError(TextCloseError, fileName);
   EndRun(ExitFatal);
 }
 
-void FailSeek(const char* fileName) {
+void FailSeek() {
   // The string table has no text for a seek failure: the run ends without a line.
   EndRun(ExitFatal);
 }

@@ -15,19 +15,19 @@ void RecordExitCode(int32_t code);
 
 // Error line from string id `textId` (a TextId) with one name filled in (the name is data, never a
 // format); written only while the run is active and the text is not empty. Counts the line.
-void UiError(const char* archiveName, uint32_t textId, const char* name);
+void UiError(uint32_t textId, const char* name);
 // With a null text only counts; with an empty text does nothing; else appends the text as an
 // error line and counts it. The text is data, never a format.
 void LogError(const char* text);
 
 // Each writes its line (Text...) and, where it says, ends the run with that exit code.
-void ReportOpenFailure(const char* archiveName, const char* fileName);    // CannotOpen
-void ReportCreateFailure(const char* archiveName, const char* fileName);  // CannotCreate
-[[noreturn]] void FailRead(const char* fileName);                          // ReadError, 2
-[[noreturn]] void FailWrite(const char* archiveName, const char* fileName); // WriteError, 5
-[[noreturn]] void FailClose(const char* fileName);                         // CloseError, 2
-[[noreturn]] void FailSeek(const char* fileName);                          // no line, 2
-[[noreturn]] void OutOfMemory();                                           // OutOfMemory, 8
+void ReportOpenFailure(const char* fileName);      // CannotOpen
+void ReportCreateFailure(const char* fileName);    // CannotCreate
+[[noreturn]] void FailRead(const char* fileName);  // ReadError, 2
+[[noreturn]] void FailWrite(const char* fileName); // WriteError, 5
+[[noreturn]] void FailClose(const char* fileName); // CloseError, 2
+[[noreturn]] void FailSeek();                      // no line, 2
+[[noreturn]] void OutOfMemory();                   // OutOfMemory, 8
 // After a failed write: true when the user wants it tried again. Asks through the hooks and
 // keeps the thread's last-error value, so the caller can still report the first failure.
 bool AskRetryWrite(const char* fileName);

@@ -20,7 +20,7 @@ bool LooksLikeArchive(const char* path) {
   probe.reportErrors = false;
   if (!probe.OpenExisting(path)) return true;  // the driver reports the open failure
   if (probe.IdentifyArchive(true)) return true;
-  if (Run().errorCount == 0) UiError(path, TextUnknownArchive, path);
+  if (Run().errorCount == 0) UiError(TextUnknownArchive, path);
   return false;
 }
 

@@ -82,7 +82,8 @@ void TerminalHooks::AppendErrorLine(const char* text) {
   fputc('\n', stderr);
 }
 
-ReplaceAnswer TerminalHooks::UiAskReplace(char* name, uint32_t newDosTime, bool folderMode, uint64_t newSize) {
+ReplaceAnswer TerminalHooks::UiAskReplace(char* name, uint32_t /*newDosTime*/, bool /*folderMode*/,
+                                          uint64_t /*newSize*/) {
   if (!HaveTerminal()) {
     fprintf(stderr, "kiv: %s exists and there is no terminal to ask; use -y to replace or -n to keep existing files\n",
             HostPathText(name).c_str());

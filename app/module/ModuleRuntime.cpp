@@ -11,9 +11,7 @@
 
 #include <chrono>
 #include <memory>
-#include <cstdarg>
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -84,22 +82,10 @@ namespace std {
 bool _Sp_make_shared_tag::_S_eq(const type_info&) noexcept { return false; }
 }  // namespace std
 
-// The C library's own formatter (with its floating-point conversion) would come in for the
-// formatted-text helper of the string routines; the system's formatter does the same for
-// the texts the module formats. C99 result: the length the whole text needs.
-extern "C" int __mingw_vsnprintf(char* out, size_t capacity, const char* format, va_list args) {
-  va_list counting;
-  va_copy(counting, args);
-  const int needed = _vscprintf(format, counting);
-  va_end(counting);
-  if (capacity == 0) return needed;
-  if (needed < 0) {
-    out[0] = '\0';
-    return needed;
-  }
-  _vsnprintf(out, capacity - 1, format, args);
-  const size_t end = static_cast<size_t>(needed) < capacity - 1 ? static_cast<size_t>(needed)
-                                                               : capacity - 1;
-  out[end] = '\0';
-  return needed;
-}
+// The module formats no text with the C library's printf family (the string routines fill in
+// names themselves): a call would bring the library's formatter, several KB, into the file.
+
+// The C runtime's start-up installs a handler for domain and range errors of the math
+// functions whose default writes a report to the console. The module has no console, so its
+// handler takes the default action without the report and its texts.
+extern "C" int _matherr(struct _exception*) { return 0; }

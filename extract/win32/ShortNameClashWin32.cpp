@@ -2,7 +2,6 @@
 // back, so the system gives it a new alias, while a placeholder holds the old one.
 #include <windows.h>
 
-#include <cstdio>
 #include <cstring>
 #include "extract/ExistingFiles.h"
 #include "platform/DirScan.h"
@@ -25,6 +24,21 @@ bool JoinFolder(const char* folder, const char* name, char* out) {
   return true;
 }
 
+// "rtmp" and the number in decimal. Written out here: a formatted print would bring the C
+// library's formatter into the module for this one name.
+void TempName(int number, char out[16]) {
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0);
+  std::memcpy(out, "rtmp", 4);
+  int length = 4;
+  while (count > 0) out[length++] = digits[--count];
+  out[length] = 0;
+}
+
 }  // namespace
 
 bool FixShortNameClash(const char* name, const WideChar* wide) {
@@ -44,8 +58,8 @@ bool FixShortNameClash(const char* name, const WideChar* wide) {
   char tempPath[kPathCapacity];
   bool tempFree = false;
   for (int number = 0; number < kTempNumberLimit; number += kTempNumberStep) {
-    char tempName[32];
-    std::snprintf(tempName, sizeof tempName, "rtmp%d", number);
+    char tempName[16];
+    TempName(number, tempName);
     if (!JoinFolder(folder, tempName, tempPath)) return false;
     if (!PathExists(tempPath)) {
       tempFree = true;

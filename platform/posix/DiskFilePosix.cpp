@@ -24,7 +24,7 @@ int Descriptor(FileHandle h) { return static_cast<int>(h); }
 }  // namespace
 
 FileHandle NativeOpenFile(const char* name, const WideChar* wideName, bool create, bool update,
-                          bool shareWrite) {
+                          bool /*shareWrite*/) {
   char path[kHostPathCapacity];
   if (!ToHostPath(name, wideName, path, sizeof path) || path[0] == 0) {
     errno = ENAMETOOLONG;
@@ -180,7 +180,7 @@ FileTime FileTimeFromSpec(const struct timespec& ts) {
 
 }  // namespace
 
-bool NativeSetTimes(FileHandle handle, FileTime created, FileTime accessed, FileTime modified) {
+bool NativeSetTimes(FileHandle handle, FileTime /*created*/, FileTime accessed, FileTime modified) {
   // POSIX keeps no settable creation time.
   if (accessed == 0 && modified == 0) return true;
   struct timespec times[2] = {SpecFromFileTime(accessed), SpecFromFileTime(modified)};

@@ -80,7 +80,7 @@ bool DeleteOneFile(const char* name, const WideChar* wide) {
   return host.ok && unlink(host.text) == 0;
 }
 
-void SetDirectoryTimes(const char* name, const FileStamp* modified, const FileStamp* created,
+void SetDirectoryTimes(const char* name, const FileStamp* modified, const FileStamp* /*created*/,
                        const FileStamp* accessed, const WideChar* wide) {
   HostPath host(name, wide);
   if (!host.ok) return;

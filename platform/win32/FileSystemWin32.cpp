@@ -20,7 +20,7 @@ bool UseWideName(const WideChar* wide) {
   return wide != nullptr && wide[0] != 0 && IsNtFamily();
 }
 
-bool ToHostPath(const char* name, const WideChar* wide, char* out, size_t outSize) {
+bool ToHostPath(const char* name, const WideChar* /*wide*/, char* out, size_t outSize) {
   return StrCopy(out, outSize, name) != nullptr;
 }
 

@@ -108,12 +108,12 @@ TEST_F(ErrorReportTest, ReportOperationsWriteTheirLineAndEndAsTheySay) {
     int32_t endCode;   // -1: returns
   };
   const Case cases[] = {
-      {"open", [] { ReportOpenFailure("arc.kiv", "a.txt"); }, "无法打开 a.txt", -1},
-      {"create", [] { ReportCreateFailure("", "dir\\b.txt"); }, "无法创建 dir\\b.txt", -1},
+      {"open", [] { ReportOpenFailure("a.txt"); }, "无法打开 a.txt", -1},
+      {"create", [] { ReportCreateFailure("dir\\b.txt"); }, "无法创建 dir\\b.txt", -1},
       {"read", [] { FailRead("c.bin"); }, "文件 c.bin 读取错误", ExitFatal},
-      {"write", [] { FailWrite(nullptr, "d.bin"); }, "文件 d.bin 写入错误。磁盘可能已满", ExitWriteFailed},
+      {"write", [] { FailWrite("d.bin"); }, "文件 d.bin 写入错误。磁盘可能已满", ExitWriteFailed},
       {"close", [] { FailClose("e.bin"); }, "文件关闭错误", ExitFatal},
-      {"seek", [] { FailSeek("f.bin"); }, nullptr, ExitFatal},
+      {"seek", [] { FailSeek(); }, nullptr, ExitFatal},
       {"memory", [] { OutOfMemory(); }, "没有足够的内存", ExitNoMemory},
   };
   for (const Case& c : cases) {
@@ -142,9 +142,9 @@ TEST_F(ErrorReportTest, ReportOperationsWriteTheirLineAndEndAsTheySay) {
 
 TEST_F(ErrorReportTest, NothingIsWrittenAfterAStopExceptOutOfMemory) {
   ::Run().stopState = StopCancelled;
-  ReportOpenFailure(nullptr, "a");
-  ReportCreateFailure(nullptr, "b");
-  UiError(nullptr, 113, "c");
+  ReportOpenFailure("a");
+  ReportCreateFailure("b");
+  UiError(113, "c");
   EXPECT_EQ(EndCode([] { FailRead("d"); }), ExitFatal);
   EXPECT_TRUE(hooks.errors.empty());
   EXPECT_EQ(::Run().errorCount, 0);
@@ -191,8 +191,8 @@ TEST_F(ErrorReportTest, EndRunWipesPasswordsAndKeys) {
 }
 
 TEST_F(ErrorReportTest, NamesAreDataNeverFormats) {
-  ReportOpenFailure(nullptr, "%s%n%x%%");
-  UiError(nullptr, 104, "%d\"%s");
+  ReportOpenFailure("%s%n%x%%");
+  UiError(104, "%d\"%s");
   LogError("%n%s 100%");
   EXPECT_EQ(hooks.errors, (std::vector<std::string>{Ansi("无法打开 %s%n%x%%"),
                                                         Ansi("文件\"%d\"%s\"头损坏"), "%n%s 100%"}));
@@ -218,7 +218,7 @@ TEST_F(ErrorReportTest, ATranslatedTextCannotInjectDirectives) {
   source.data = "***messages***\n" + block + "\n" + std::string(32, ' ');
   ASSERT_TRUE(LoadMessageTableFrom(table, source));
   UseMessageTable(&table);
-  ReportOpenFailure(nullptr, "name");
+  ReportOpenFailure("name");
   UseMessageTable(nullptr);
   EXPECT_EQ(hooks.errors, std::vector<std::string>{Ansi("无法打开 name")});
 }
@@ -237,8 +237,8 @@ TEST_F(ErrorReportTest, LogErrorCountsAndSkips) {
 }
 
 TEST_F(ErrorReportTest, TextsMissingFromTheTableWriteNothing) {
-  UiError(nullptr, 122, "x");  // an unused id
-  UiError(nullptr, 9999, "x");
+  UiError(122, "x");  // an unused id
+  UiError(9999, "x");
   EXPECT_TRUE(hooks.errors.empty());
   EXPECT_EQ(::Run().errorCount, 0);
 }
@@ -281,7 +281,7 @@ TEST_F(ErrorReportTest, AskRetryWriteAsksAndKeepsTheLastError) {
 
 TEST_F(ErrorReportTest, UiErrorKeepsTheLastError) {
   RestoreLastError(5);
-  ReportCreateFailure(nullptr, "x");
+  ReportCreateFailure("x");
   EXPECT_EQ(SaveLastError(), 5u);
 }
 
@@ -289,9 +289,9 @@ TEST(ErrorReportDeathTest, DefaultHooksPrintTheLineAndExitWithTheCode) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   SetRunHooks(nullptr);
   ::Run() = RunState();
-  EXPECT_EXIT(FailWrite(nullptr, "full.bin"), ::testing::ExitedWithCode(ExitWriteFailed),
+  EXPECT_EXIT(FailWrite("full.bin"), ::testing::ExitedWithCode(ExitWriteFailed),
               "full.bin");
-  EXPECT_EXIT(FailSeek("x"), ::testing::ExitedWithCode(ExitFatal), "");
+  EXPECT_EXIT(FailSeek(), ::testing::ExitedWithCode(ExitFatal), "");
 }
 
 }  // namespace

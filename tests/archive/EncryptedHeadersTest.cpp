@@ -4,6 +4,7 @@
 // reserves space.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include "archive/ArchiveComment.h"
@@ -46,8 +47,9 @@ Bytes Encrypted(const Bytes& header, const char* password, const uint8_t salt[8]
   AesEncryptor aes;
   AesInitEncrypt(aes, key, iv);
   AesEncryptCbc(aes, units.data(), units.size());
-  Bytes out(salt, salt + 8);
-  PutBytes(out, units);
+  Bytes out(8 + units.size());
+  std::copy(salt, salt + 8, out.begin());
+  std::copy(units.begin(), units.end(), out.begin() + 8);
   return out;
 }
 

@@ -308,7 +308,7 @@ TEST(VolumeSwitch, EndBlockSwitchReadsTheFirstBlockOfTheNextVolume) {
   reader.SkipToNextBlock();
   ASSERT_GT(reader.FetchHeader(), 0);
   ASSERT_EQ(reader.currentType, 0x7B);
-  ASSERT_TRUE(SwitchToNextVolume(reader, nullptr, 'X'));
+  ASSERT_TRUE(SwitchToNextVolume(reader, nullptr));
   EXPECT_EQ(reader.currentType, 0x74);
   EXPECT_EQ(reader.Tell(), static_cast<uint64_t>(reader.PackedDataPos()));
   EXPECT_EQ(std::string(reader.NarrowName()), dir.Path("setB.part2.kiv"));

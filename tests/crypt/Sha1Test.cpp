@@ -36,7 +36,7 @@ void Digest(const Sha1Case& c, size_t piece, uint32_t out[5]) {
   for (size_t at = 0; at < all.size(); at += piece) {
     Sha1Update(context, all.data() + at, std::min(piece, all.size() - at));
   }
-  Sha1Final(context, out, true);
+  Sha1Final(context, out);
 }
 
 class Sha1Paths : public ::testing::TestWithParam<bool> {
@@ -96,8 +96,8 @@ TEST(Sha1Variant, ChangesOnlyBlocksTransformedWhereTheyLie) {
   EXPECT_TRUE(std::equal(original.begin() + 182, original.end(), changed.begin() + 182));
   // The bytes hashed are the same: only later use of the changed data differs.
   uint32_t da[5], db[5];
-  Sha1Final(a, da, true);
-  Sha1Final(b, db, false);
+  Sha1Final(a, da);
+  Sha1Final(b, db);
   for (int k = 0; k < 5; ++k) EXPECT_EQ(da[k], db[k]);
 }
 

@@ -190,8 +190,7 @@ TEST_F(ExistingFilesTest, PrepareMakesMissingFolders) {
   std::snprintf(name, sizeof name, "%s", Target("x\\y\\z.txt").c_str());
   DiskFile out;
   bool skipped = true;
-  ExtractOptions options;
-  EXPECT_TRUE(PrepareOutputFile(options, &out, name, nullptr, 0, 0, &skipped, OverwriteAsk));
+  EXPECT_TRUE(PrepareOutputFile(&out, name, nullptr, 0, 0, &skipped, OverwriteAsk));
   EXPECT_FALSE(skipped);
   EXPECT_TRUE(out.IsOpen());
   out.Close();

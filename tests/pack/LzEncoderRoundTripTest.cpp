@@ -169,7 +169,9 @@ TEST(LzEncoderRoundTrip, LongerThanTheWindow) {
     DecoderRun run;
     ExpectDecodes(run, nullptr, packed, data, false, "level " + std::to_string(level));
     // The repeated noise costs next to nothing where the chains reach it.
-    if (level == 5) EXPECT_LT(packed.size(), size_t(period) + 1000000) << level;
+    if (level == 5) {
+      EXPECT_LT(packed.size(), size_t(period) + 1000000) << level;
+    }
   }
 }
 
@@ -276,7 +278,9 @@ TEST(LzEncoderRoundTrip, EntryEncoderFace) {
     for (size_t at = 0; at < data.size(); at += 333333)
       encoder.Encode(data.data() + at, std::min<size_t>(333333, data.size() - at), sink);
     encoder.FinishEntry(sink);
-    if (i == 0) EXPECT_GT(sink.calls, 1);  // handed on in pieces, not held to the end
+    if (i == 0) {  // handed on in pieces, not held to the end
+      EXPECT_GT(sink.calls, 1);
+    }
     ExpectDecodes(run, nullptr, sink.bytes, data, i > 0, "entry " + std::to_string(i));
   }
 }
@@ -301,7 +305,9 @@ TEST(LzEncoderFilters, EachFilterDecodesNativelyAndInterpreted) {
     ASSERT_TRUE(ParseLzFilter(c.filter, options)) << c.filter;
     LzEncoder encoder(options);
     std::vector<uint8_t> packed = EncodeEntry(encoder, data, false);
-    if (c.size >= 1000) EXPECT_GT(encoder.Stats().filterRecords, 0u) << c.filter;
+    if (c.size >= 1000) {
+      EXPECT_GT(encoder.Stats().filterRecords, 0u) << c.filter;
+    }
     DecoderRun native;
     lzenc::RefState ref;
     ExpectDecodes(native, &ref, packed, data, false, c.filter);

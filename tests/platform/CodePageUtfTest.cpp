@@ -81,21 +81,3 @@ TEST(CodePageUtf, NextUtf8CodePoint) {
   EXPECT_EQ(NextUtf8CodePoint("\xE4\xB8", &length), 0xFFFDu);
   EXPECT_EQ(length, 2u);
 }
-
-TEST(CodePageBytes, WideNamesAsBytes) {
-  const uint8_t bytes[] = {0x41, 0x00, 0x2D, 0x4E, 0x00, 0x00, 0x7A, 0x00};
-  WideChar wide[4] = {1, 1, 1, 1};
-  BytesToWide(bytes, wide, 4);
-  EXPECT_EQ(wide[0], 0x0041);
-  EXPECT_EQ(wide[1], 0x4E2D);
-  EXPECT_EQ(wide[2], 0);
-  EXPECT_EQ(wide[3], 1);  // stops after the zero unit
-  uint8_t back[8] = {9, 9, 9, 9, 9, 9, 9, 9};
-  WideToBytes(wide, back, 4);
-  EXPECT_EQ(std::vector<uint8_t>(back, back + 8),
-            (std::vector<uint8_t>{0x41, 0x00, 0x2D, 0x4E, 0x00, 0x00, 9, 9}));
-  WideChar cut[2] = {7, 7};
-  BytesToWide(bytes, cut, 1);
-  EXPECT_EQ(cut[0], 0x41);
-  EXPECT_EQ(cut[1], 7);
-}

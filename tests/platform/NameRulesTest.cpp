@@ -62,7 +62,9 @@ TEST(NameRules, SanitizeFileName) {
     std::snprintf(buffer, sizeof buffer, "%s", c.name);
     SanitizeFileName(buffer, c.strict);
     EXPECT_STREQ(buffer, c.result) << c.name << (c.strict ? " strict" : " lenient");
-    if (c.strict) EXPECT_TRUE(IsSafeFileName(buffer)) << c.name;
+    if (c.strict) {
+      EXPECT_TRUE(IsSafeFileName(buffer)) << c.name;
+    }
   }
 }
 

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <cstring>
-#include <string>
 #include "run/GrowArray.h"
 #include "platform/StringUtil.h"
 
@@ -23,59 +21,13 @@ TEST(StringRoutines, AppendFailsWholeAndKeepsTheDestination) {
   EXPECT_EQ(StrAppend(unterminated, sizeof unterminated, ""), nullptr);
 }
 
-TEST(StringRoutines, CopyBoundedAddsNoTerminatorWhenCut) {
-  char buffer[8];
-  std::memset(buffer, '#', sizeof buffer);
-  StrCopyBounded(buffer, "abc", 3);
-  EXPECT_EQ(std::string(buffer, 4), "abc#");
-  std::memset(buffer, '#', sizeof buffer);
-  StrCopyBounded(buffer, "ab", 6);
-  EXPECT_EQ(std::string(buffer, 4), std::string("ab\0#", 4));  // stops after the NUL
-}
-
-TEST(StringRoutines, FindAndCompare) {
+TEST(StringRoutines, Find) {
   const char* s = "a.b.c";
   EXPECT_EQ(StrFind(s, '.'), s + 1);
-  EXPECT_EQ(StrFindLast(s, '.'), s + 3);
   EXPECT_EQ(StrFind(s, 'x'), nullptr);
   EXPECT_EQ(StrFind(s, 0), s + 5);
   EXPECT_EQ(StrFindAny(s, "cb"), s + 2);
   EXPECT_EQ(StrFindAny(s, ""), nullptr);
-  EXPECT_EQ(SameText("a", "b"), -1);
-  EXPECT_EQ(SameText("b", "a"), -1);
-  EXPECT_EQ(SameText("ab", "ab"), 0);
-  EXPECT_EQ(SameTextN("abX", "abY", 2), 0);
-  EXPECT_EQ(SameTextN("ab", "abc", 5), -1);
-  EXPECT_EQ(SameBytes("ab\0x", "ab\0x", 4), 0);
-  EXPECT_EQ(SameBytes("ab\0x", "ab\0y", 4), -1);
-}
-
-TEST(StringRoutines, MoveBytesOverlapsBothWays) {
-  char buffer[] = "abcdef";
-  MoveBytes(buffer + 2, buffer, 4);
-  EXPECT_STREQ(buffer, "ababcd");
-  char other[] = "abcdef";
-  MoveBytes(other, other + 2, 4);
-  EXPECT_STREQ(other, "cdefef");
-}
-
-TEST(StringRoutines, Decimals) {
-  EXPECT_EQ(ParseDecimal("123x"), 123u);
-  EXPECT_EQ(ParseDecimal("x1"), 0u);
-  EXPECT_EQ(ParseDecimal(""), 0u);
-  EXPECT_EQ(ParseDecimal("-5"), 0u);
-  EXPECT_EQ(ParseDecimal("4294967295"), 4294967295u);
-  EXPECT_EQ(ParseDecimal("99999999999"), 4294967295u);
-  EXPECT_EQ(ParseWideDecimal(u"0042z"), 42u);
-  EXPECT_EQ(ParseWideDecimal(u"\xFF10"), 0u);  // a full-width digit is not a digit
-}
-
-TEST(StringRoutines, FormatTextCutsToTheBuffer) {
-  char buffer[8];
-  EXPECT_EQ(FormatText(buffer, sizeof buffer, "%s-%d", "ab", 12), 5);
-  EXPECT_STREQ(buffer, "ab-12");
-  EXPECT_EQ(FormatText(buffer, sizeof buffer, "%s", "0123456789"), 7);
-  EXPECT_STREQ(buffer, "0123456");
 }
 
 TEST(StringRoutines, CompareNoCase) {
@@ -92,36 +44,19 @@ TEST(StringRoutines, CompareNoCase) {
 }
 
 TEST(StringRoutines, PrintableAscii) {
-  EXPECT_TRUE(IsPrintableAscii("Hello ~\x7F"));
-  EXPECT_FALSE(IsPrintableAscii("tab\t"));
-  EXPECT_FALSE(IsPrintableAscii("\x80"));
+  EXPECT_TRUE(IsPrintableAscii(u"Hello ~\x7F"));
   EXPECT_TRUE(IsPrintableAscii(u"abc"));
   EXPECT_FALSE(IsPrintableAscii(u"\x4E2D"));
   EXPECT_FALSE(IsPrintableAscii(u"\x1F"));
+  EXPECT_FALSE(IsPrintableAscii(u"\x80"));
 }
 
-TEST(StringRoutines, WideCopies) {
-  WideChar buffer[4];
-  EXPECT_EQ(WideCopy(buffer, 4, u"abc"), buffer + 4);  // after the copied NUL
-  EXPECT_EQ(std::u16string(buffer), u"abc");
-  EXPECT_EQ(WideCopy(buffer, 4, u"abcd"), nullptr);
-  EXPECT_EQ(buffer[0], 0);
-  WideChar cut[4] = {u'#', u'#', u'#', u'#'};
-  WideCopyBounded(cut, u"xyz", 0);
-  EXPECT_EQ(cut[0], u'#');
-  WideCopyBounded(cut, u"xyz", 2);
-  EXPECT_EQ(cut[1], u'y');
-  EXPECT_EQ(cut[2], u'#');
-  WideChar joined[6] = u"ab";
-  EXPECT_EQ(WideAppend(joined, 6, u"cd"), joined + 4);
-  EXPECT_EQ(WideAppend(joined, 6, u"ef"), nullptr);
-  EXPECT_EQ(std::u16string(joined), u"abcd");
+TEST(StringRoutines, WideLengthAndFind) {
   const WideChar* s = u"a\\b\\c";
   EXPECT_EQ(WideLen(s), 5u);
-  EXPECT_EQ(WideFind(s, u'\\'), s + 1);
-  EXPECT_EQ(WideFindLast(s, u'\\'), s + 3);
+  EXPECT_EQ(WideLen(u""), 0u);
   EXPECT_EQ(WideFindAny(s, u"cb"), s + 2);
-  EXPECT_EQ(WideFind(s, u'x'), nullptr);
+  EXPECT_EQ(WideFindAny(s, u"xy"), nullptr);
 }
 
 TEST(StringMemory, GrowArrayGrowsByAQuarterPlus32) {

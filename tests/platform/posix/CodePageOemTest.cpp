@@ -33,7 +33,9 @@ std::string Ansi(const char* src) {
 
 TEST(CodePageOem, DefaultIs437UnlessTheEnvironmentSaysOtherwise) {
   const char* env = std::getenv("KIV_OEM_CP");
-  if (env == nullptr) EXPECT_EQ(OemCodePage(), 437u);
+  if (env == nullptr) {
+    EXPECT_EQ(OemCodePage(), 437u);
+  }
 }
 
 TEST(CodePageOem, EnvironmentSetting) {
