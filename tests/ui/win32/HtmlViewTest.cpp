@@ -49,7 +49,9 @@ TEST(HtmlView, ShowsTheTextAsPlainTextInThePlaceholder) {
     EXPECT_TRUE(IsWindowVisible(placeholder.window));
     EXPECT_FALSE(view.loaded);
     EXPECT_EQ(view.hostWindow, nullptr);
-    if (c.text != nullptr) EXPECT_EQ(view.text, c.text);
+    if (c.text != nullptr) {
+      EXPECT_EQ(view.text, c.text);
+    }
   }
   CloseHtmlView(&view);
   DestroyHtmlView(&view);
