@@ -168,6 +168,9 @@ void ShowOutcome(SfxState& state, HWND dialog) {
   SetButtonText(dialog, IDOK, TextClose);
   char summary[kLoadedTextCapacity];
   std::strcpy(summary, LoadText(SummaryTextId(state.run.errorState.exitCode)));
+  // The focus on Close: the dialog gives it back there when the box closes (given back to
+  // the log, it would select the whole log).
+  SetFocus(GetDlgItem(dialog, IDOK));
   ShowMessage(dialog, summary, TextErrorCaption, MB_ICONEXCLAMATION);
   LogCaretToEnd();
 }
@@ -226,7 +229,10 @@ INT_PTR CALLBACK StartDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
   switch (message) {
     case WM_INITDIALOG:
       InitStartDialog(state, dialog);
-      return TRUE;
+      // After a silent run with errors the focus stays on Close; the default (the first
+      // control that takes it, the log, since the destination is disabled) would select the
+      // whole log.
+      return state.closeOnly ? FALSE : TRUE;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDOK:
