@@ -6,6 +6,7 @@
 
 #include "run/ErrorReport.h"
 #include "app/SfxState.h"
+#include "app/module/WindowText.h"
 #include "platform/FileSystem.h"
 #include "ui/Messages.h"
 
@@ -24,7 +25,7 @@ bool EnterDestination(SfxState& state, const char* folder) {
   text[at++] = '\n';
   const char* reason = LoadText(TextFolderUnusable);
   std::memcpy(text + at, reason, std::strlen(reason) + 1);
-  MessageBoxA(state.startWindow, text, LoadText(TextErrorCaption), MB_ICONEXCLAMATION);
+  ShowMessage(state.startWindow, text, TextErrorCaption, MB_ICONEXCLAMATION);
   RecordExitCode(ExitMinor);
   ++state.run.errorCount;
   return false;

@@ -30,7 +30,7 @@ void InitLicenseDialog(SfxState& state, HWND dialog) {
     ShowHtmlText(state.licenseView, state.instance, GetDlgItem(dialog, kIdLicenseArea),
                  state.licenseText);
   }
-  ReleaseLicenseText(state);
+  ReleaseScriptText(state.licenseText);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/SfxState.h"
 #include "app/module/DialogIds.h"
 #include "app/module/MessageLog.h"
+#include "app/module/WindowText.h"
 #include "ui/Messages.h"
 #include "ui/TextFormat.h"
 
@@ -62,8 +63,8 @@ bool ModuleHooks::AskPassword(PasswordPurpose, const char*, char* out, size_t ca
 bool ModuleHooks::AskRetryWrite(const char* fileName) {
   char text[kRetryTextCapacity];
   FormatWithName(text, sizeof text, LoadText(TextWriteError), fileName);
-  const char* caption = LoadText(TextErrorCaption);
-  const int answer = MessageBoxA(Sfx().errorOwner, text, caption, MB_ICONWARNING | MB_RETRYCANCEL);
+  const int answer = ShowMessage(Sfx().errorOwner, text, TextErrorCaption,
+                                 MB_ICONWARNING | MB_RETRYCANCEL);
   return answer == IDRETRY;
 }
 
@@ -79,11 +80,7 @@ void ModuleHooks::WaitForClose() {
   SfxState& state = Sfx();
   state.closeOnly = 1;
   HWND dialog = state.startWindow;
-  if (dialog != nullptr) {
-    char label[kLoadedTextCapacity];
-    std::strcpy(label, LoadText(TextClose));
-    SetDlgItemTextA(dialog, IDOK, label);
-  }
+  if (dialog != nullptr) SetControlText(dialog, IDOK, TextClose);
   state.extracting = 0;
   state.fatalStop = 1;
   // Without a start dialog there is no log to read and nothing to wait for.

@@ -33,12 +33,7 @@ void RunScriptPass(HWND window, ScriptPass pass) {
   RunScriptPass(state, actions, window, state.scriptText, pass);
 }
 
-void ReleaseIntroText(SfxState& state) {
-  MemFree(state.introText);
-  state.introText = nullptr;
-}
-
-void ReleaseLicenseText(SfxState& state) {
-  MemFree(state.licenseText);
-  state.licenseText = nullptr;
+void ReleaseScriptText(char*& text) {
+  MemFree(text);
+  text = nullptr;
 }

@@ -10,7 +10,5 @@
 // PassSetup). An empty script does nothing.
 void RunScriptPass(HWND window, ScriptPass pass);
 
-// Frees the intro text once it has been shown.
-void ReleaseIntroText(SfxState& state);
-// Frees the licence text once it has been shown.
-void ReleaseLicenseText(SfxState& state);
+// Frees a text the script produced (introText, licenseText) once it has been shown.
+void ReleaseScriptText(char*& text);

@@ -13,6 +13,7 @@
 #include "app/module/LicenseDialog.h"
 #include "app/module/MessageLog.h"
 #include "app/module/ScriptPasses.h"
+#include "app/module/WindowText.h"
 #include "run/ErrorReport.h"
 #include "ui/Messages.h"
 #include "ui/module/DialogHook.h"
@@ -27,21 +28,6 @@ constexpr size_t kDefaultIntroCapacity = 1 + 6 * kLoadedTextCapacity;
 
 void EnableControl(HWND dialog, int id, bool enable) {
   EnableWindow(GetDlgItem(dialog, id), enable ? TRUE : FALSE);
-}
-
-void SetButtonText(HWND dialog, int id, TextId text) {
-  // Copied out of the rotating buffers before the window sees it.
-  char label[kLoadedTextCapacity];
-  std::strcpy(label, LoadText(text));
-  SetDlgItemTextA(dialog, id, label);
-}
-
-// A message box whose texts are copied first: a box runs its own message loop, and the
-// handlers it dispatches to may load texts of their own.
-void ShowMessage(HWND owner, const char* text, TextId caption, UINT flags) {
-  char title[kLoadedTextCapacity];
-  std::strcpy(title, LoadText(caption));
-  MessageBoxA(owner, text, title, flags);
 }
 
 // Replaces the plain edit control 103 by a rich edit control of the same place, so that
@@ -121,7 +107,7 @@ void InitStartDialog(SfxState& state, HWND dialog) {
         ShowHtmlText(state.introView, state.instance, GetDlgItem(dialog, kIdTextArea),
                      state.introText);
       }
-      ReleaseIntroText(state);
+      ReleaseScriptText(state.introText);
     }
     if (state.silentMode != SilentAtOnce && !RunLicenseDialog(dialog)) {
       state.run.stopState = StopCancelled;
@@ -148,7 +134,7 @@ void InitStartDialog(SfxState& state, HWND dialog) {
       PostMessageA(dialog, WM_COMMAND, install, 0);
     }
   }
-  if (state.fatalStop) SetButtonText(dialog, IDOK, TextClose);
+  if (state.fatalStop) SetControlText(dialog, IDOK, TextClose);
 }
 
 // The summary of a run that logged errors, chosen by the exit code.
@@ -165,7 +151,7 @@ void ShowOutcome(SfxState& state, HWND dialog) {
   }
   // The dialog stays open with the log; Install now only closes it.
   state.closeOnly = 1;
-  SetButtonText(dialog, IDOK, TextClose);
+  SetControlText(dialog, IDOK, TextClose);
   char summary[kLoadedTextCapacity];
   std::strcpy(summary, LoadText(SummaryTextId(state.run.errorState.exitCode)));
   // The focus on Close: the dialog gives it back there when the box closes (given back to
