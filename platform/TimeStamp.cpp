@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr int64_t kSecondsPerDay = 86400;
-constexpr int64_t kDays1601To1970 = 134774;
+constexpr uint32_t kSecondsPerDay = 86400;
+constexpr int32_t kDays1601To1970 = 134774;
 constexpr int64_t kUnixSecondsOf1601 = -11644473600ll;
 constexpr uint64_t kMaxFileTime = ~0ull;
 
@@ -16,25 +16,27 @@ int32_t DaysInMonth(int32_t year, int32_t month) {
   return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
-// Days since 1970-01-01 of a civil date (valid for any year).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+// Days since 1970-01-01 of a civil date. Every date a FileTime can hold lies within 2^31
+// days, so 32-bit arithmetic suffices; it also keeps 64-bit signed division out of the
+// 32-bit module.
+int32_t DaysFromCivil(int32_t y, int32_t m, int32_t d) {
   y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const int32_t era = (y >= 0 ? y : y - 399) / 400;
+  const int32_t yoe = y - era * 400;
+  const int32_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int32_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + doe - 719468;
 }
 
-void CivilFromDays(int64_t z, int64_t* y, int32_t* m, int32_t* d) {
+void CivilFromDays(int32_t z, int32_t* y, int32_t* m, int32_t* d) {
   z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  *d = static_cast<int32_t>(doy - (153 * mp + 2) / 5 + 1);
-  *m = static_cast<int32_t>(mp < 10 ? mp + 3 : mp - 9);
+  const int32_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int32_t doe = z - era * 146097;
+  const int32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int32_t mp = (5 * doy + 2) / 153;
+  *d = doy - (153 * mp + 2) / 5 + 1;
+  *m = mp < 10 ? mp + 3 : mp - 9;
   *y = yoe + era * 400 + (*m <= 2);
 }
 
@@ -58,11 +60,10 @@ void FileStamp::FromFileTime(FileTime utc) {
     return;
   }
   const uint64_t seconds = local / kFileTimeUnitsPerSecond;
-  const int64_t days = static_cast<int64_t>(seconds / kSecondsPerDay);
-  const int64_t secondOfDay = static_cast<int64_t>(seconds % kSecondsPerDay);
-  int64_t y = 0;
-  CivilFromDays(days - kDays1601To1970, &y, &month, &day);
-  year = static_cast<int32_t>(y);
+  // Below 2^64 / 10^7 seconds: about 2.1 * 10^7 days, so the day count fits 32 bits.
+  const int32_t days = static_cast<int32_t>(seconds / kSecondsPerDay);
+  const uint32_t secondOfDay = static_cast<uint32_t>(seconds % kSecondsPerDay);
+  CivilFromDays(days - kDays1601To1970, &year, &month, &day);
   hour = static_cast<int32_t>(secondOfDay / 3600);
   minute = static_cast<int32_t>(secondOfDay / 60 % 60);
   second = static_cast<int32_t>(secondOfDay % 60);
@@ -72,7 +73,7 @@ void FileStamp::FromFileTime(FileTime utc) {
 FileTime FileStamp::ToFileTime() const {
   if (!IsSet() || !IsValid()) return 0;
   // Year 1601 to 30827 keeps every product below 2^63.
-  const int64_t days = DaysFromCivil(year, month, day) + kDays1601To1970;
+  const int64_t days = int64_t{DaysFromCivil(year, month, day)} + kDays1601To1970;
   const int64_t seconds = days * kSecondsPerDay + hour * 3600 + minute * 60 + second;
   const FileTime local = static_cast<uint64_t>(seconds) * kFileTimeUnitsPerSecond +
                          static_cast<uint64_t>(remainder);
