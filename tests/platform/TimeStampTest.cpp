@@ -170,6 +170,24 @@ TEST(TimeStampTest, FileTimeRoundTripKeepsTheSubSecondPart) {
   EXPECT_FALSE(zero.IsSet());
 }
 
+TEST(TimeStampTest, FieldsRoundTripAtBothEndsOfTheCalendar) {
+  // A day inside each end, so that no local zone pushes the time out of range.
+  const FileStamp stamps[] = {
+      Stamp(1601, 1, 2, 0, 0, 0, 1),
+      Stamp(1700, 3, 1, 6, 7, 8),     // a century year that is not a leap year
+      Stamp(2000, 2, 29, 23, 59, 59, 9999999),
+      Stamp(30827, 12, 30, 23, 59, 59, 9999999),
+  };
+  for (const FileStamp& st : stamps) {
+    const FileTime t = st.ToFileTime();
+    ASSERT_NE(t, 0u) << st.year;
+    FileStamp back;
+    back.FromFileTime(t);
+    ExpectFields(back, st.year, st.month, st.day, st.hour, st.minute, st.second);
+    EXPECT_EQ(back.remainder, st.remainder);
+  }
+}
+
 TEST(TimeStampTest, UnixAndFileTimeConversions) {
   EXPECT_EQ(FileTimeFromUnix(0), kUnixEpochAsFileTime);
   EXPECT_EQ(FileTimeFromUnix(-1), kUnixEpochAsFileTime - kFileTimeUnitsPerSecond);
