@@ -67,7 +67,7 @@ void LogError(const char* text) {
   ++run.errorCount;
 }
 
-void UiError(uint32_t textId, const char* name) {
+void UiError(TextId textId, const char* name) {
   LastErrorKeeper keep;
   if (Run().stopState != StopActive) return;
   const char* format = LoadText(textId);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include "run/ErrorState.h"
+#include "ui/TextIds.h"
 
 void ResetErrors();
 // Merges a code into Run().errorState.exitCode: 1 and 255 only over 0; 2 over 0 and 1;
@@ -15,7 +16,7 @@ void RecordExitCode(int32_t code);
 
 // Error line from string id `textId` (a TextId) with one name filled in (the name is data, never a
 // format); written only while the run is active and the text is not empty. Counts the line.
-void UiError(uint32_t textId, const char* name);
+void UiError(TextId textId, const char* name);
 // With a null text only counts; with an empty text does nothing; else appends the text as an
 // error line and counts it. The text is data, never a format.
 void LogError(const char* text);

@@ -132,7 +132,7 @@ void Translate(const MessageTable* table, const char* text, char* out, size_t ou
   CopyCut(out, outCapacity, text, std::strlen(text));
 }
 
-const char* LoadText(uint32_t id) {
+const char* LoadText(TextId id) {
   static char buffers[kLoadedTextBuffers][kLoadedTextCapacity];
   static size_t next = 0;
   char* text = buffers[next];

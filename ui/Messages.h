@@ -32,7 +32,7 @@ constexpr size_t kLoadedTextBuffers = 8;
 // String `id` (a TextId) of the string table in the ANSI code page (UTF-8 on POSIX), translated
 // through the table in use (kind 's'). An id the table does not hold gives an empty text. The text
 // lives in one of 8 buffers used in turn: it stays valid until 8 more texts are loaded.
-const char* LoadText(uint32_t id);
+const char* LoadText(TextId id);
 
 // The table LoadText translates through (the module sets it after loading; null for none).
 void UseMessageTable(const MessageTable* table);

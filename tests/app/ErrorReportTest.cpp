@@ -144,7 +144,7 @@ TEST_F(ErrorReportTest, NothingIsWrittenAfterAStopExceptOutOfMemory) {
   ::Run().stopState = StopCancelled;
   ReportOpenFailure("a");
   ReportCreateFailure("b");
-  UiError(113, "c");
+  UiError(TextCrcFailed, "c");
   EXPECT_EQ(EndCode([] { FailRead("d"); }), ExitFatal);
   EXPECT_TRUE(hooks.errors.empty());
   EXPECT_EQ(::Run().errorCount, 0);
@@ -192,7 +192,7 @@ TEST_F(ErrorReportTest, EndRunWipesPasswordsAndKeys) {
 
 TEST_F(ErrorReportTest, NamesAreDataNeverFormats) {
   ReportOpenFailure("%s%n%x%%");
-  UiError(104, "%d\"%s");
+  UiError(TextHeaderDamaged, "%d\"%s");
   LogError("%n%s 100%");
   EXPECT_EQ(hooks.errors, (std::vector<std::string>{Ansi("无法打开 %s%n%x%%"),
                                                         Ansi("文件\"%d\"%s\"头损坏"), "%n%s 100%"}));
@@ -237,8 +237,8 @@ TEST_F(ErrorReportTest, LogErrorCountsAndSkips) {
 }
 
 TEST_F(ErrorReportTest, TextsMissingFromTheTableWriteNothing) {
-  UiError(122, "x");  // an unused id
-  UiError(9999, "x");
+  UiError(static_cast<TextId>(122), "x");  // an unused id
+  UiError(static_cast<TextId>(9999), "x");
   EXPECT_TRUE(hooks.errors.empty());
   EXPECT_EQ(::Run().errorCount, 0);
 }

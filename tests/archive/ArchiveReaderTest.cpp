@@ -309,7 +309,7 @@ TEST(ArchiveReader, TruncatedFiles) {
     if (c.opens) {
       EXPECT_EQ(hooks.ExitCode(), c.exitCode) << c.what;
     }
-    const std::string endText = LoadText(103);  // unexpected end of the archive
+    const std::string endText = LoadText(TextUnexpectedEnd);  // unexpected end of the archive
     EXPECT_EQ(AnyErrorContains(hooks, endText), c.logsEnd) << c.what;
   }
 }
@@ -549,7 +549,7 @@ TEST(ArchiveReader, ASizeFarBeyondTheFileEndsTheWalkAsAnUnexpectedEnd) {
   EXPECT_EQ(reader.FetchHeader(), 0);
   EXPECT_EQ(hooks.ExitCode(), ExitMinor);
   ASSERT_EQ(hooks.errors.size(), 1u);
-  EXPECT_EQ(hooks.errors[0], std::string(LoadText(103)));
+  EXPECT_EQ(hooks.errors[0], std::string(LoadText(TextUnexpectedEnd)));
 }
 
 }  // namespace

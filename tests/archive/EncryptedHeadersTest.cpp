@@ -138,7 +138,7 @@ TEST_F(EncryptedHeaders, AWrongPasswordIsReportedOnceAndClosesTheArchive) {
   EXPECT_TRUE(reader.brokenHeader);
   EXPECT_EQ(0, reader.FetchHeader());
   ASSERT_EQ(1u, hooks.errors.size());
-  const std::string expected = LoadText(112);
+  const std::string expected = LoadText(TextEncryptedCrcFailed);
   EXPECT_EQ(expected.substr(0, expected.find("%s")),
             hooks.errors[0].substr(0, expected.find("%s")));
   EXPECT_NE(std::string::npos, hooks.errors[0].find(file.Path()));

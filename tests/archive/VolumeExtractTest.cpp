@@ -31,7 +31,7 @@ Bytes Part(const std::string& name, uint16_t flags, const Bytes& data, uint32_t 
   return Concat({EntryHeader(f), data});
 }
 
-std::string Line(uint32_t id, const char* name) {
+std::string Line(TextId id, const char* name) {
   char out[2048];
   FormatWithName(out, sizeof out, LoadText(id), name);
   return out;
@@ -76,7 +76,7 @@ TEST_F(VolumeExtract, MissingVolumeIsNotACrcFailure) {
   EXPECT_FALSE(fs::exists(dest / "split.bin"));
   EXPECT_FALSE(fs::exists(dest / "after.txt"));
   ASSERT_EQ(hooks.errors.size(), 1u);
-  EXPECT_EQ(hooks.errors[0], Line(119, ""));
+  EXPECT_EQ(hooks.errors[0], Line(TextVolumeMissing, ""));
 }
 
 TEST_F(VolumeExtract, DamagedPartIsReportedAndTheFileDropped) {
@@ -85,8 +85,8 @@ TEST_F(VolumeExtract, DamagedPartIsReportedAndTheFileDropped) {
   EXPECT_FALSE(fs::exists(dest / "split.bin"));
   EXPECT_EQ(ReadAll(dest / "after.txt"), (Bytes{'t', 'a', 'i', 'l'}));
   ASSERT_EQ(hooks.errors.size(), 2u);
-  EXPECT_EQ(hooks.errors[0], Line(114, "split.bin"));
-  EXPECT_EQ(hooks.errors[1], Line(113, "split.bin"));
+  EXPECT_EQ(hooks.errors[0], Line(TextPackedCrcFailed, "split.bin"));
+  EXPECT_EQ(hooks.errors[1], Line(TextCrcFailed, "split.bin"));
 }
 
 }  // namespace

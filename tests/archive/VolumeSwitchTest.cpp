@@ -35,7 +35,7 @@ Bytes Part(uint16_t flags, const Bytes& data, uint32_t crc, uint32_t unpacked) {
 }
 
 // A string-table line with the name filled in (the ANSI code page on Windows).
-std::string Line(uint32_t id, const char* name) {
+std::string Line(TextId id, const char* name) {
   char out[2048];
   FormatWithName(out, sizeof out, LoadText(id), name);
   return out;
@@ -143,7 +143,7 @@ TEST(VolumeSwitch, OneReadCrossesBothBoundariesInNumberStyle) {
   EXPECT_TRUE(hooks.asked.empty());
   // The progress line names only the new file, never its folder.
   ASSERT_EQ(hooks.lines.size(), 2u);
-  EXPECT_EQ(hooks.lines[0], Line(121, "volume_test_OneReadCrossesBothBoundariesInNumberStyle_setN.part2.kiv"));
+  EXPECT_EQ(hooks.lines[0], Line(TextExtractingFrom, "volume_test_OneReadCrossesBothBoundariesInNumberStyle_setN.part2.kiv"));
 #ifndef _WIN32
   EXPECT_EQ(hooks.lines[0], "正在从 volume_test_OneReadCrossesBothBoundariesInNumberStyle_setN.part2.kiv 中解压");
 #endif
@@ -199,7 +199,7 @@ TEST(VolumeSwitch, WrongPackedPartIsReportedAndTheReadGoesOn) {
   const StreamRead got = ReadEntry(reader, stream);
   EXPECT_EQ(got.bytes.size(), set.whole.size());
   ASSERT_EQ(hooks.errors.size(), 1u);
-  EXPECT_EQ(hooks.errors[0], Line(114, "big.bin"));
+  EXPECT_EQ(hooks.errors[0], Line(TextPackedCrcFailed, "big.bin"));
 #ifndef _WIN32
   EXPECT_EQ(hooks.errors[0], "包裹数据中的 big.bin CRC 失败。");
 #endif
@@ -220,7 +220,7 @@ TEST(VolumeSwitch, MissingVolumeLeavesTheReaderWhereItWas) {
   ASSERT_EQ(hooks.asked.size(), 1u);
   EXPECT_EQ(hooks.asked[0], dir.Path("setM.part2.kiv"));
   ASSERT_EQ(hooks.errors.size(), 1u);
-  EXPECT_EQ(hooks.errors[0], Line(119, ""));
+  EXPECT_EQ(hooks.errors[0], Line(TextVolumeMissing, ""));
   // Back on the first volume, right after the first part's data.
   ASSERT_TRUE(reader.IsOpen());
   EXPECT_STREQ(reader.NarrowName(), first.c_str());

@@ -60,23 +60,23 @@ class MessagesTest : public ::testing::Test {
 };
 
 TEST_F(MessagesTest, BuiltInTexts) {
-  EXPECT_EQ(std::string(LoadText(126)), Ansi("错误"));
-  EXPECT_EQ(std::string(LoadText(104)), Ansi("文件\"%s\"头损坏"));
-  EXPECT_EQ(std::string(LoadText(127)), Ansi("执行指定操作时发生错误\n查看信息窗口获取更多细节信息"));
-  EXPECT_EQ(std::string(LoadText(154)), Ansi("<lI>如果指定的目标文件夹不存在，在文件解压前它将被自动创建。"));
-  for (uint32_t id : {0u, 99u, 122u, 134u, 149u, 156u, 70000u}) EXPECT_STREQ(LoadText(id), "") << id;
+  EXPECT_EQ(std::string(LoadText(TextErrorCaption)), Ansi("错误"));
+  EXPECT_EQ(std::string(LoadText(TextHeaderDamaged)), Ansi("文件\"%s\"头损坏"));
+  EXPECT_EQ(std::string(LoadText(TextSomeError)), Ansi("执行指定操作时发生错误\n查看信息窗口获取更多细节信息"));
+  EXPECT_EQ(std::string(LoadText(TextHelpCreated)), Ansi("<lI>如果指定的目标文件夹不存在，在文件解压前它将被自动创建。"));
+  for (uint32_t id : {0u, 99u, 122u, 134u, 149u, 156u, 70000u}) EXPECT_STREQ(LoadText(static_cast<TextId>(id)), "") << id;
 }
 
 TEST_F(MessagesTest, EveryIdOfTheStringTableHasAText) {
   for (uint32_t id = 100; id <= 155; ++id) {
     bool unused = id == 122 || (id >= 134 && id <= 149);
-    EXPECT_EQ(LoadText(id)[0] == 0, unused) << id;
+    EXPECT_EQ(LoadText(static_cast<TextId>(id))[0] == 0, unused) << id;
   }
 }
 
 TEST_F(MessagesTest, NinthLoadReusesTheFirstBuffer) {
   const char* texts[kLoadedTextBuffers + 1];
-  for (size_t i = 0; i <= kLoadedTextBuffers; ++i) texts[i] = LoadText(static_cast<uint32_t>(100 + i));
+  for (size_t i = 0; i <= kLoadedTextBuffers; ++i) texts[i] = LoadText(static_cast<TextId>(100 + i));
   for (size_t i = 1; i < kLoadedTextBuffers; ++i) EXPECT_NE(texts[i], texts[0]);
   EXPECT_EQ(texts[kLoadedTextBuffers], texts[0]);
   EXPECT_EQ(std::string(texts[0]), Ansi("%s 的未知方式"));  // text 108, the ninth loaded
@@ -104,9 +104,9 @@ TEST_F(MessagesTest, TranslationReplacesAStringEverywhereItIsLoaded) {
   ASSERT_TRUE(LoadFrom(table, Image(100, Line(StringKey("关闭").c_str(), "Close") +
                                              Line(StringKey("错误").c_str(), "Error"))));
   UseMessageTable(&table);
-  EXPECT_EQ(std::string(LoadText(125)), Ansi("Close"));
-  EXPECT_EQ(std::string(LoadText(126)), Ansi("Error"));
-  EXPECT_EQ(std::string(LoadText(100)), Ansi("选择目标文件夹"));  // no line: built in
+  EXPECT_EQ(std::string(LoadText(TextClose)), Ansi("Close"));
+  EXPECT_EQ(std::string(LoadText(TextErrorCaption)), Ansi("Error"));
+  EXPECT_EQ(std::string(LoadText(TextChooseFolder)), Ansi("选择目标文件夹"));  // no line: built in
 }
 
 TEST_F(MessagesTest, TranslateLineRules) {
@@ -321,7 +321,7 @@ TEST_F(MessagesTest, MalformedTablesFallBackToBuiltInTexts) {
     MessageTable table;
     LoadFrom(table, block + std::string(64, ' ') + kArchiveMarker);
     UseMessageTable(&table);
-    EXPECT_EQ(std::string(LoadText(126)), Ansi("错误")) << block;
+    EXPECT_EQ(std::string(LoadText(TextErrorCaption)), Ansi("错误")) << block;
     UseMessageTable(nullptr);
   }
 }
