@@ -32,6 +32,7 @@ int RunAddCommand(const ToolOptions& options, TerminalHooks&) {
   settings.sources = options.paths;
   settings.sfxModule = options.sfxModule;
   settings.messagesFile = options.messagesFile;
+  settings.threads = static_cast<unsigned>(options.threads);
   if (!settings.messagesFile.empty() && settings.sfxModule.empty()) {
     fprintf(stderr, "kiv: --messages goes with --sfx\n");
     return kExitUsage;

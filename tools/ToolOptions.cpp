@@ -59,6 +59,8 @@ void PrintUsage() {
       "                      (a) split into volumes of at most SIZE bytes each (the first\n"
       "                      volume holds the module with --sfx); not with -hp\n"
       "  --old-volume-names  (a) name volumes by extension (.kiv, .k00, .k01 ...)\n"
+      "  --threads=N         (a) threads that pack the entries of a non-solid archive\n"
+      "                      (default: as many as the machine has; the archive is the same)\n"
       "  -q                  quiet: no line per file\n"
       "  --help, --version\n"
       "\n"
@@ -126,6 +128,11 @@ bool ParseToolOptions(int argc, char** argv, ToolOptions& o, std::string& error)
     } else if (!strcmp(a, "--ppm") || StartsWith(a, "--ppm=")) {
       if (!ParsePpm(a[5] == '=' ? a + 6 : nullptr, o)) {
         error = std::string("bad PPM setting ") + a + " (use --ppm=ORDER[:MB], order 2-64)";
+        return false;
+      }
+    } else if (StartsWith(a, "--threads=")) {
+      if (!ParseInt(a + 10, 1, 64, o.threads)) {
+        error = std::string("bad thread count ") + a + " (use --threads=N, N from 1 to 64)";
         return false;
       }
     } else if (StartsWith(a, "--filter=")) {

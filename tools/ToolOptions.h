@@ -28,6 +28,7 @@ struct ToolOptions {
   std::vector<std::string> aclFiles;     // --acl FILE (service blocks for tests)
   std::vector<std::string> streamFiles;  // --stream NAME=FILE
   bool quiet = false;               // -q: no per-file lines
+  int threads = 0;                  // --threads=N; 0: as many as the machine has
 };
 
 // Parses argv into options. On a usage error writes a message to `error` and returns false.

@@ -175,6 +175,22 @@ TEST(LzEncoderRoundTrip, LongerThanTheWindow) {
   }
 }
 
+// A non-solid entry packs to the same bytes whatever the encoder packed before: the archive
+// builder shares entries between two encoders. The entry before is long enough that the
+// history slides inside the entry after it, where it would not in a fresh encoder.
+TEST(LzEncoderRoundTrip, NonSolidEntryIgnoresTheEntriesBefore) {
+  std::vector<uint8_t> before = lzenc::Runs(LzEncoder::kWindowSize + 700001);
+  const std::vector<uint8_t> entry = ppmtest::SourceCode(900000);
+  for (int level = 1; level <= 5; ++level) {
+    LzEncodeOptions options;
+    options.level = level;
+    LzEncoder fresh(options), used(options);
+    const std::vector<uint8_t> alone = EncodeEntry(fresh, entry, false);
+    EncodeEntry(used, before, false);
+    EXPECT_TRUE(EncodeEntry(used, entry, false) == alone) << "level " << level;
+  }
+}
+
 // A period just beyond the window cannot be matched; the output is still right.
 TEST(LzEncoderRoundTrip, RepeatBeyondTheWindowIsNotReferenced) {
   const uint32_t period = LzEncoder::kWindowSize + 16;

@@ -111,6 +111,56 @@ TEST_F(ArchiveBuilderTest, PackingThatDoesNotPayIsStored) {
   EXPECT_EQ(Crc32(text.data(), text.size()), l[1].crc);
 }
 
+std::vector<char> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The same sources and options give the same bytes: run after run, and whether one thread
+// packs every entry or two share them (non-solid entries go to the second thread).
+TEST_F(ArchiveBuilderTest, SameSourcesAndOptionsGiveTheSameBytes) {
+  std::mt19937 r(11);
+  std::string text, table, noise(70000, '\0');
+  for (int i = 0; text.size() < (3u << 19); ++i) {
+    text += "line " + std::to_string(i * 7919 % 10007) + " of a text that repeats itself\n";
+  }
+  for (uint32_t i = 0; i < 60000; ++i) table.append(reinterpret_cast<const char*>(&i), 3);
+  for (char& c : noise) c = char(r());
+  Write("in/text.txt", text);  // more than one read piece
+  Write("in/table.bin", table);
+  Write("in/noise.bin", noise);  // packing does not pay: stored again
+  Write("in/small.txt", "small");
+  Write("in/empty.txt", "");
+  Write("in/sub/text2.txt", text.substr(1000, 200000));
+  struct Case {
+    int level;
+    bool ppm;
+    bool solid;
+  } cases[] = {{1, false, false}, {3, false, false}, {4, false, false}, {5, false, false},
+               {5, false, true}, {3, true, false}};
+  for (const Case& c : cases) {
+    std::vector<char> first;
+    for (unsigned threads : {1u, 2u, 2u}) {
+      BuildSettings s;
+      s.archivePath = P("out.kiv");
+      s.sources = {P("in")};
+      s.encoder.level = c.level;
+      s.encoder.ppm = c.ppm;
+      s.solid = c.solid;
+      s.threads = threads;
+      ASSERT_EQ(0, BuildArchive(s)) << c.level;
+      const std::vector<char> bytes = ReadAll(s.archivePath);
+      if (first.empty()) {
+        first = bytes;
+        EXPECT_LT(bytes.size(), text.size() / 4) << c.level;
+      } else {
+        EXPECT_TRUE(bytes == first) << "level " << c.level << (c.ppm ? " ppm" : "")
+                                    << (c.solid ? " solid" : "") << ", threads " << threads;
+      }
+    }
+  }
+}
+
 TEST_F(ArchiveBuilderTest, MissingSourceLeavesNothingAndKeepsTheOldArchive) {
   Write("in/a.txt", "a");
   Write("old.kiv", "the archive from before");

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "run/ErrorReport.h"
 #include "run/RunState.h"
@@ -13,6 +14,7 @@
 #include "run/RunHooks.h"
 #include "tools/pack/ArchiveWriter.h"
 #include "tools/pack/EntryCipher.h"
+#include "tools/pack/EntryWorker.h"
 #include "tools/pack/HostFiles.h"
 #include "tools/pack/RandomSource.h"
 #include "tools/pack/SolidOrder.h"
@@ -21,6 +23,8 @@
 namespace {
 
 constexpr size_t kReadPiece = 1u << 20;
+// Files up to this size may be packed by the second thread, which holds them in memory.
+constexpr uint64_t kWorkerFileLimit = 64u << 20;
 // A comment is an installer's script: anything larger is a mistake.
 constexpr uint64_t kLargestComment = 16u << 20;
 
@@ -76,11 +80,21 @@ class Builder {
 
  private:
   bool AddDirectory(const SourceItem& item);
-  bool AddFile(const SourceItem& item);
+  // `position`: the item's place in the packing order (the worker's tag).
+  bool AddFile(const SourceItem& item, size_t position);
   // Header, data, and the header again with the final sizes and CRC. `stored` forces the
   // stored method (the fallback when packing did not pay).
-  bool WriteFileEntry(const SourceItem& item, bool stored, bool solid, uint64_t* packedOut,
+  // `prepared`: the entry as the worker packed it, instead of reading and packing the file.
+  bool WriteFileEntry(const SourceItem& item, bool stored, bool solid,
+                      const EntryWorker::Result* prepared, uint64_t* packedOut,
                       uint64_t* unpackedOut);
+  // Hands the worker the next file after order position `from` that it may pack, when it
+  // is free.
+  void FeedWorker(const std::vector<SourceItem>& items, const std::vector<size_t>& order,
+                  size_t from);
+  bool WorkerMayPack(const SourceItem& item) const {
+    return !item.directory && item.size > 0 && item.size <= kWorkerFileLimit;
+  }
   ArchiveEntry EntryFor(const SourceItem& item) const;
   void Progress(uint64_t more) {
     done += more;
@@ -95,6 +109,7 @@ class Builder {
   std::vector<uint8_t> buffer;
   bool solidArchive = false;
   bool anyEncoded = false;  // an entry went through the encoder (a solid one may follow)
+  std::unique_ptr<EntryWorker> worker;  // non-solid archives on a machine with two cores
   uint64_t total = 0;
   uint64_t done = 0;
 };
@@ -152,10 +167,16 @@ bool Builder::Run(const SourceList& sources) {
   } else {
     for (size_t i = 0; i < items.size(); ++i) order.push_back(i);
   }
-  for (size_t index : order) {
-    const SourceItem& item = items[index];
+  const unsigned threads = settings.threads != 0 ? settings.threads : std::thread::hardware_concurrency();
+  if (!solidArchive && threads >= 2 && encoder.Method() != MethodStored && order.size() > 1) {
+    worker.reset(new EntryWorker(settings.encoder, kReadPiece));
+    if (!worker->Available()) worker.reset();
+  }
+  for (size_t k = 0; k < order.size(); ++k) {
+    const SourceItem& item = items[order[k]];
+    if (worker) FeedWorker(items, order, k);
     if (!Hooks().UiFileStart(item.archiveName.c_str(), false)) return false;
-    if (!(item.directory ? AddDirectory(item) : AddFile(item))) return false;
+    if (!(item.directory ? AddDirectory(item) : AddFile(item, k))) return false;
   }
   writer.End();
   return true;
@@ -170,14 +191,47 @@ bool Builder::AddDirectory(const SourceItem& item) {
   return true;
 }
 
-bool Builder::AddFile(const SourceItem& item) {
+void Builder::FeedWorker(const std::vector<SourceItem>& items, const std::vector<size_t>& order,
+                         size_t from) {
+  if (!worker->Idle()) return;
+  for (size_t k = from + 1; k < order.size(); ++k) {
+    const SourceItem& next = items[order[k]];
+    if (!WorkerMayPack(next)) continue;
+    // Read quietly: a file that cannot be read here is packed in its turn, where the failure
+    // is reported as usual.
+    DiskFile source;
+    const WideChar* wide = next.hostWide.empty() ? nullptr : next.hostWide.c_str();
+    if (!source.OpenExisting(next.hostName.c_str(), wide)) return;
+    source.reportErrors = false;
+    std::vector<uint8_t> data(static_cast<size_t>(next.size));
+    size_t got = 0;
+    while (got < data.size()) {
+      const size_t want = data.size() - got < kReadPiece ? data.size() - got : kReadPiece;
+      const int64_t n = source.Read(data.data() + got, want);
+      if (n < 0) return;
+      if (n == 0) break;  // the file shrank: it ends here
+      got += static_cast<size_t>(n);
+    }
+    source.Close();
+    data.resize(got);
+    worker->Submit(k, std::move(data));
+    return;
+  }
+}
+
+bool Builder::AddFile(const SourceItem& item, size_t position) {
   // Empty files are stored: there is nothing to pack, and no state to carry on.
   const bool useStored = item.size == 0 || encoder.Method() == MethodStored;
   const bool solid = solidArchive && !useStored && anyEncoded;
   const uint64_t entryStart = out.Tell();
   const uint64_t progressBefore = done;
   uint64_t packed = 0, unpacked = 0;
-  if (!WriteFileEntry(item, useStored, solid, &packed, &unpacked)) return false;
+  const EntryWorker::Result* prepared = nullptr;
+  if (worker && worker->Holds(position)) {
+    prepared = &worker->Wait();
+    if (!prepared->ok) OutOfMemory();
+  }
+  if (!WriteFileEntry(item, useStored, solid, prepared, &packed, &unpacked)) return false;
   if (!useStored) anyEncoded = true;
   if (!useStored && !solidArchive && packed >= unpacked) {
     // Packing did not pay: the entry is written again, stored. (Not in a solid archive,
@@ -188,16 +242,17 @@ bool Builder::AddFile(const SourceItem& item) {
       return false;
     }
     done = progressBefore;
-    return WriteFileEntry(item, true, false, &packed, &unpacked);
+    return WriteFileEntry(item, true, false, nullptr, &packed, &unpacked);
   }
   return true;
 }
 
 bool Builder::WriteFileEntry(const SourceItem& item, bool stored, bool solid,
-                             uint64_t* packedOut, uint64_t* unpackedOut) {
+                             const EntryWorker::Result* prepared, uint64_t* packedOut,
+                             uint64_t* unpackedOut) {
   DiskFile source;
   const WideChar* wide = item.hostWide.empty() ? nullptr : item.hostWide.c_str();
-  if (!source.OpenExisting(item.hostName.c_str(), wide)) {
+  if (prepared == nullptr && !source.OpenExisting(item.hostName.c_str(), wide)) {
     Fail("cannot open " + item.hostName, ExitOpenFailed);
     return false;
   }
@@ -235,10 +290,18 @@ bool Builder::WriteFileEntry(const SourceItem& item, bool stored, bool solid,
     cipherSink.reset(new EncryptingSink(*cipher, fileSink));
   }
   PackedSink& sink = encrypting ? static_cast<PackedSink&>(*cipherSink) : fileSink;
-  if (!coder.BeginEntry(item.size, solid, sink)) OutOfMemory();
   uint32_t crc = 0xFFFFFFFFu;
   uint64_t left = item.size;  // a file that grew meanwhile is taken as it was found
   uint64_t read = 0;
+  if (prepared != nullptr) {
+    sink.Put(prepared->packed.data(), prepared->packed.size());
+    crc = ~prepared->crc;
+    read = prepared->unpackedSize;
+    left = 0;
+    Progress(read);
+  } else if (!coder.BeginEntry(item.size, solid, sink)) {
+    OutOfMemory();
+  }
   while (left > 0) {
     const size_t want = left < buffer.size() ? static_cast<size_t>(left) : buffer.size();
     const int64_t n = source.Read(buffer.data(), want);
@@ -249,7 +312,7 @@ bool Builder::WriteFileEntry(const SourceItem& item, bool stored, bool solid,
     left -= static_cast<uint64_t>(n);
     Progress(static_cast<uint64_t>(n));
   }
-  coder.FinishEntry(sink);
+  if (prepared == nullptr) coder.FinishEntry(sink);
   if (cipherSink) cipherSink->Finish();
   source.Close();
 

@@ -22,6 +22,9 @@ struct BuildSettings {
   // encryptHeaders every header after the main block too. Never written anywhere.
   std::string password;
   bool encryptHeaders = false;
+  // Threads that pack entries of a non-solid archive: 0 for as many as the machine has (two
+  // are used at most). The archive's bytes are the same for any number.
+  unsigned threads = 0;
 };
 
 // Writes the archive and returns the run's exit code (the merged code of Run(); messages have

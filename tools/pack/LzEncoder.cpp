@@ -201,7 +201,7 @@ void LzEncoder::BeginEntry(bool solid, uint64_t size) {
     slotKinds.clear();
     slotLengths.clear();
     lastFilterSlot = 0;
-    entryStart = historyBase + end;
+    StartHistoryAfresh(size);
   }
   started = true;
   raw.clear();
@@ -223,6 +223,25 @@ void LzEncoder::BeginEntry(bool solid, uint64_t size) {
     std::memset(costs.repeat, 3, sizeof(costs.repeat));
     costs.averageLiteral = 7 * 16;
   }
+}
+
+// A non-solid entry's bytes depend on its data and the options alone, whatever entries this
+// encoder packed before (the archive builder packs entries on two threads, each with its own
+// encoder). So the entry starts at the history buffer's start, where slides and parsing
+// chunks fall at the same offsets every time, and at a stream position more than a window
+// past everything the match finder holds, so that no old position is ever in reach. Its
+// positions are 32-bit: when the entry could run past 2^32, the finder is emptied and the
+// entry starts at one window, the same place every time.
+void LzEncoder::StartHistoryAfresh(uint64_t size) {
+  constexpr uint64_t kPositionRange = uint64_t(1) << 32;
+  uint64_t base = historyBase + end + kWindowSize;
+  if (size >= kPositionRange || base + size >= kPositionRange) {
+    matchFinder.Clear();
+    base = kWindowSize;  // an empty finder holds position 0: out of reach from here
+  }
+  historyBase = base;
+  pos = end = insertedTo = 0;
+  entryStart = base;
 }
 
 void LzEncoder::Encode(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {

@@ -140,6 +140,7 @@ class LzEncoder {
   // returns the bytes taken.
   size_t TakeIntoHistory(const uint8_t* data, size_t size);
   void PlanFilters(const uint8_t* head, size_t size);
+  void StartHistoryAfresh(uint64_t size);
   void TakeRaw(const uint8_t* data, size_t size, bool final);
   void FilterSegment(const uint8_t* data, uint32_t size, LzFilterKind kind);
   void Tokenize(bool final);

@@ -6,6 +6,7 @@ bool LzMatchFinder::Allocate(uint32_t hashBits) {
   if (hashBits < 12) hashBits = 12;
   if (hashBits > 20) hashBits = 20;
   hashShift = 32 - hashBits;
+  this->hashBits = hashBits;
   heads.reset(new (std::nothrow) uint32_t[size_t(1) << hashBits]());
   links.reset(new (std::nothrow) uint32_t[kWindowSize]());
   pairs.reset(new (std::nothrow) uint32_t[65536]());
@@ -16,4 +17,10 @@ bool LzMatchFinder::Allocate(uint32_t hashBits) {
     return false;
   }
   return true;
+}
+
+void LzMatchFinder::Clear() {
+  std::memset(heads.get(), 0, sizeof(uint32_t) << hashBits);
+  std::memset(links.get(), 0, sizeof(uint32_t) * kWindowSize);
+  std::memset(pairs.get(), 0, sizeof(uint32_t) * 65536);
 }

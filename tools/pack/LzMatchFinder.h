@@ -19,6 +19,8 @@ class LzMatchFinder {
   // False when the tables cannot be allocated. hashBits 12 to 20.
   bool Allocate(uint32_t hashBits);
   bool Ready() const { return links != nullptr; }
+  // Forgets every position: all tables hold position 0 again.
+  void Clear();
 
   // Records the position `pos` whose bytes start at p (3 readable bytes).
   void Insert(const uint8_t* p, uint32_t pos) {
@@ -42,6 +44,7 @@ class LzMatchFinder {
   std::unique_ptr<uint32_t[]> links;
   std::unique_ptr<uint32_t[]> pairs;
   uint32_t hashShift = 16;
+  uint32_t hashBits = 16;
 };
 
 // Length of the common prefix of p and q, at most `limit`; may read 7 bytes beyond limit.
