@@ -1,5 +1,6 @@
-// Solid archives group files by extension, keep the found order inside a group, and put
-// folders last so that each folder's entry still follows its contents.
+// Solid archives group files by extension, then by what their first bytes show, keep the
+// found order inside a group, and put folders last so that each folder's entry still follows
+// its contents.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,6 +34,46 @@ TEST(SolidOrder, GroupsFilesByExtensionAndPutsFoldersLast) {
   std::vector<std::string> got;
   for (size_t i : SolidOrder(items)) got.push_back(items[i].archiveName);
   EXPECT_EQ(expected, got);
+}
+
+TEST(SolidOrder, WithinAnExtensionTextThenExecutablesThenBinaryThenPackedData) {
+  const std::vector<SourceItem> items = {
+      Item("a.bin"), Item("b.bin"), Item("c.bin"), Item("d.bin"), Item("e.bin"),
+      Item("f"),     Item("g"),     Item("h.txt"), Item("x", true),
+  };
+  const std::vector<ContentKind> kinds = {
+      ContentCompressed, ContentBinary, ContentExecutable, ContentText, ContentBinary,
+      ContentBinary,     ContentText,   ContentText,       ContentText,
+  };
+  const std::vector<std::string> expected = {"g", "f", "d.bin", "c.bin", "b.bin",
+                                             "e.bin", "a.bin", "h.txt", "x"};
+  std::vector<std::string> got;
+  for (size_t i : SolidOrder(items, kinds)) got.push_back(items[i].archiveName);
+  EXPECT_EQ(expected, got);
+}
+
+TEST(SolidOrder, ContentKindFromTheFirstBytes) {
+  struct Case {
+    std::string head;
+    ContentKind kind;
+  } cases[] = {
+      {"#include <stdio.h>\r\n\tint main(void);\n", ContentText},
+      {"MZ\x90\x00\x03\x00\x00\x00", ContentExecutable},
+      {std::string("\x7F" "ELF\x02\x01\x01\x00", 8), ContentExecutable},
+      {"\x89PNG\r\n\x1A\n", ContentCompressed},
+      {"PK\x03\x04\x14\x00", ContentCompressed},
+      {std::string("\x1F\x8B\x08\x00", 4), ContentCompressed},
+      {std::string("\xFD" "7zXZ\x00", 6), ContentCompressed},
+      {std::string("text with one zero\0byte", 24), ContentBinary},
+      {"\x01\x02\x03 many control bytes \x04\x05", ContentBinary},
+      {"", ContentBinary},
+      {"MZ", ContentExecutable},  // shorter than any header: the mark is enough
+      {"M", ContentText},
+  };
+  for (const Case& c : cases) {
+    const uint8_t* head = reinterpret_cast<const uint8_t*>(c.head.data());
+    EXPECT_EQ(c.kind, ClassifyContent(head, c.head.size())) << c.head;
+  }
 }
 
 }  // namespace

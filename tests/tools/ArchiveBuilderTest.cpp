@@ -161,6 +161,22 @@ TEST_F(ArchiveBuilderTest, SameSourcesAndOptionsGiveTheSameBytes) {
   }
 }
 
+TEST_F(ArchiveBuilderTest, SolidArchiveGroupsFilesByWhatTheirFirstBytesShow) {
+  Write("in/1", std::string("\x89PNG\r\n\x1A\n", 8) + std::string(300, 'p'));
+  Write("in/2", std::string("a binary file\0\0\0", 16));
+  Write("in/3", "plain text\n");
+  Write("in/4", "MZ and then a program");
+  BuildSettings s;
+  s.archivePath = P("out.kiv");
+  s.sources = {P("in/1"), P("in/2"), P("in/3"), P("in/4")};
+  s.encoder.level = 1;
+  s.solid = true;
+  ASSERT_EQ(0, BuildArchive(s));
+  std::vector<std::string> names;
+  for (const Listed& e : List(s.archivePath)) names.push_back(e.name);
+  EXPECT_EQ((std::vector<std::string>{"3", "4", "2", "1"}), names);
+}
+
 TEST_F(ArchiveBuilderTest, MissingSourceLeavesNothingAndKeepsTheOldArchive) {
   Write("in/a.txt", "a");
   Write("old.kiv", "the archive from before");

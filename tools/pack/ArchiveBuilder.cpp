@@ -57,6 +57,24 @@ bool ReadSmallFile(const std::string& name, uint64_t limit, std::vector<uint8_t>
   return true;
 }
 
+// What the first bytes of each file show, for the solid order. Read quietly: a file that
+// cannot be read counts as binary here and is reported in its turn.
+std::vector<ContentKind> ContentKinds(const std::vector<SourceItem>& items) {
+  std::vector<ContentKind> kinds(items.size(), ContentBinary);
+  uint8_t head[kContentHeadSize];
+  for (size_t i = 0; i < items.size(); ++i) {
+    const SourceItem& item = items[i];
+    if (item.directory || item.size == 0) continue;
+    DiskFile file;
+    const WideChar* wide = item.hostWide.empty() ? nullptr : item.hostWide.c_str();
+    if (!file.OpenExisting(item.hostName.c_str(), wide)) continue;
+    file.reportErrors = false;
+    const int64_t n = file.Read(head, sizeof head);
+    if (n > 0) kinds[i] = ClassifyContent(head, static_cast<size_t>(n));
+  }
+  return kinds;
+}
+
 // Writes packed bytes straight into the archive, counting them.
 class FileSink : public PackedSink {
  public:
@@ -163,7 +181,7 @@ bool Builder::Run(const SourceList& sources) {
   const std::vector<SourceItem>& items = sources.Items();
   std::vector<size_t> order;
   if (solidArchive) {
-    order = SolidOrder(items);
+    order = SolidOrder(items, ContentKinds(items));
   } else {
     for (size_t i = 0; i < items.size(); ++i) order.push_back(i);
   }

@@ -1,6 +1,7 @@
 #include "tools/pack/SolidOrder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -17,21 +18,55 @@ std::string KindOf(const std::string& archiveName) {
   return kind;
 }
 
+bool StartsWith(const uint8_t* head, size_t size, const char* magic, size_t length) {
+  return size >= length && std::memcmp(head, magic, length) == 0;
+}
+
 }  // namespace
 
-std::vector<size_t> SolidOrder(const std::vector<SourceItem>& items) {
+ContentKind ClassifyContent(const uint8_t* head, size_t size) {
+  static const struct {
+    const char* bytes;
+    size_t length;
+  } kPacked[] = {
+      // images, zip, gzip, bzip2, xz, zstd, Ogg, FLAC, MP3 with tags, Matroska
+      {"\x89PNG", 4}, {"\xFF\xD8\xFF", 3}, {"GIF8", 4},     {"PK\x03\x04", 4},
+      {"\x1F\x8B", 2}, {"BZh", 3},          {"\xFD" "7zXZ", 5}, {"\x28\xB5\x2F\xFD", 4},
+      {"OggS", 4},     {"fLaC", 4},         {"ID3", 3},      {"\x1A\x45\xDF\xA3", 4},
+  };
+  for (const auto& magic : kPacked) {
+    if (StartsWith(head, size, magic.bytes, magic.length)) return ContentCompressed;
+  }
+  if (StartsWith(head, size, "MZ", 2) || StartsWith(head, size, "\x7F" "ELF", 4)) {
+    return ContentExecutable;
+  }
+  // Text: no zero byte and hardly any other control byte but white space.
+  size_t controls = 0;
+  for (size_t i = 0; i < size; ++i) {
+    const uint8_t b = head[i];
+    if (b == 0) return ContentBinary;
+    if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f') ++controls;
+  }
+  return size > 0 && controls * 50 <= size ? ContentText : ContentBinary;
+}
+
+std::vector<size_t> SolidOrder(const std::vector<SourceItem>& items,
+                               const std::vector<ContentKind>& kinds) {
   std::vector<size_t> files, folders;
-  std::vector<std::string> kinds(items.size());
+  std::vector<std::string> extensions(items.size());
   for (size_t i = 0; i < items.size(); ++i) {
     if (items[i].directory) {
       folders.push_back(i);
     } else {
-      kinds[i] = KindOf(items[i].archiveName);
+      extensions[i] = KindOf(items[i].archiveName);
       files.push_back(i);
     }
   }
-  std::stable_sort(files.begin(), files.end(),
-                   [&](size_t a, size_t b) { return kinds[a] < kinds[b]; });
+  auto content = [&](size_t i) { return kinds.empty() ? ContentBinary : kinds[i]; };
+  std::stable_sort(files.begin(), files.end(), [&](size_t a, size_t b) {
+    if (extensions[a] != extensions[b]) return extensions[a] < extensions[b];
+    return content(a) < content(b);
+  });
   files.insert(files.end(), folders.begin(), folders.end());
   return files;
 }
