@@ -48,6 +48,7 @@ AutoEntryEncoder::AutoEntryEncoder(const LzEncodeOptions& lzOptions,
 
 bool AutoEntryEncoder::BeginEntry(uint64_t size, bool solid, PackedSink&) {
   if (!lz.Allocate()) return false;
+  if (!solid) ppm.NoteNonSolidStart();
   lz.BeginEntry(solid, size);
   entrySize = size;
   solidEntry = solid;
@@ -56,21 +57,63 @@ bool AutoEntryEncoder::BeginEntry(uint64_t size, bool solid, PackedSink&) {
   return true;
 }
 
-bool AutoEntryEncoder::TrialPrefersPpm(const uint8_t* data, size_t size) {
-  size = std::min(size, kTrialSample);
-  std::vector<uint8_t> ppmOut, lzOut;
-  PpmEncodeOptions o = ppmOptions;
+// The sample packed by a fresh model with `options`, literals only; 0 when no pool.
+size_t AutoEntryEncoder::TrialFixedPpm(const uint8_t* data, size_t size,
+                                       const PpmEncodeOptions& options) {
+  std::vector<uint8_t> out;
+  PpmEncodeOptions o = options;
   o.minMatch = 0;
   trialPpm.ResetEscape();
-  if (!trialPpm.StartNewModel(ppmOut, o, PpmEncoder::ChooseEscape(data, size))) return false;
+  if (!trialPpm.StartNewModel(out, o, PpmEncoder::ChooseEscape(data, size))) return 0;
   trialPpm.EncodeLiterals(data, size);
   trialPpm.EndEntry();
+  return out.size();
+}
+
+// The sample's PPM size; `newModel`: the entry would start a new model (with chosenOptions
+// when the parameters are searched).
+size_t AutoEntryEncoder::TrialPpmSize(const uint8_t* data, size_t size, bool& newModel) {
+  newModel = !solidEntry || !ppm.HasModel();
+  if (!searchParameters) return TrialFixedPpm(data, size, ppmOptions);
+  size_t packed = 0;
+  if (!newModel) {
+    // Going on with the model pays unless the entry would run it out of memory.
+    packed = TrialFixedPpm(data, size, ppm.Options());
+    const PpmModel& model = ppm.Model();
+    const uint64_t growth = PpmParameterChoice::PredictPoolBytes(
+        PpmParameterChoice::UsedBytes(trialPpm.Model()), trialPpm.Model().Pool().TextPos(), size,
+        entrySize);
+    newModel = packed == 0 ||
+               PpmParameterChoice::UsedBytes(model) + growth > uint64_t(model.Pool().Size());
+    if (!newModel) return packed;
+  }
+  PpmParameterTrial trial;
+  if (!PpmParameterChoice::Choose(data, size, entrySize, parameterLimits, trial)) return 0;
+  chosenOptions = trial.options;
+  return trial.packedSample;
+}
+
+bool AutoEntryEncoder::TrialPrefersPpm(const uint8_t* data, size_t size) {
+  size = std::min(size, kTrialSample);
+  bool newModel = false;
+  const size_t ppmSize = TrialPpmSize(data, size, newModel);
+  if (ppmSize == 0) return false;
+  std::vector<uint8_t> lzOut;
   if (!EncodeLzEntry(trialLz, data, size, false, lzOut)) return false;
-  return uint64_t(ppmOut.size()) * 64 < uint64_t(lzOut.size()) * kPpmMargin;
+  const bool prefer = uint64_t(ppmSize) * 64 < uint64_t(lzOut.size()) * kPpmMargin;
+  if (prefer && newModel && searchParameters) {
+    ppm.SetOptions(chosenOptions);
+    if (solidEntry && ppm.HasModel()) {
+      ppm.StartNewModelNext();
+      newModelForced = true;
+    }
+  }
+  return prefer;
 }
 
 void AutoEntryEncoder::Choose(const uint8_t* data, size_t size, PackedSink& sink) {
   chosen = true;
+  newModelForced = false;
   if (LooksLikeText(data, std::min(size, kTrialSample))) {
     usePpm = entrySize < trialMinimum ? lastWasPpm && solidEntry : TrialPrefersPpm(data, size);
   }
@@ -80,6 +123,7 @@ void AutoEntryEncoder::Choose(const uint8_t* data, size_t size, PackedSink& sink
     return;
   }
   ++ppmEntries;
+  if (!solidEntry || !ppm.HasModel() || newModelForced) ++ppmModels;
   lz.LeaveForOtherBlock(pending);
   Drain(sink);
   if (!ppm.BeginEntry(entrySize, solidEntry, sink)) OutOfMemory();
