@@ -16,10 +16,9 @@ namespace {
 constexpr uint64_t kMiB = uint64_t(1) << 20;
 
 // Records of a 5-letter key, a fixed field and a value that depends only on the key: a
-// context of 8 bytes sees the field but not the key, one of 12 sees both. With `marks`, every
-// fourth record starts with byte 2, so that the escape byte is another one.
-std::vector<uint8_t> KeyedRecords(size_t size, uint32_t seed, int keyCount = 300,
-                                  bool marks = false) {
+// context of 8 bytes sees the field but not the key, one of 12 sees both. Every fourth record
+// may start with a `mark` byte (the packer's escape byte is then another one).
+std::vector<uint8_t> KeyedRecords(size_t size, uint32_t seed, int keyCount = 300, int mark = -1) {
   uint32_t x = seed;
   std::vector<std::string> keys, values;
   for (int i = 0; i < keyCount; ++i) {
@@ -32,8 +31,8 @@ std::vector<uint8_t> KeyedRecords(size_t size, uint32_t seed, int keyCount = 300
   std::vector<uint8_t> out;
   for (int n = 0; out.size() < size; ++n) {
     const size_t i = ppmtest::NextRandom(x) % keys.size();
-    const std::string line =
-        (marks && n % 4 == 0 ? "\x02" : "") + keys[i] + ";IGNORE;" + values[i] + "\n";
+    std::string line = keys[i] + ";IGNORE;" + values[i] + "\n";
+    if (mark >= 0 && n % 4 == 0) line.insert(line.begin(), char(mark));
     out.insert(out.end(), line.begin(), line.end());
   }
   out.resize(size);
@@ -164,12 +163,12 @@ void RunModelSteps(uint32_t minMemoryMb, const std::vector<ModelStep>& steps, ui
 
 TEST(PpmParameterChoice, SolidEntriesGoOnWithTheModelWhileItHoldsThem) {
   RunModelSteps(64, {
-      {"records with byte 2", KeyedRecords(150000, 1, 300, true), false, true},
+      {"records with byte 2", KeyedRecords(150000, 1, 300, 2), false, true},
       {"more records, solid", KeyedRecords(150000, 2), true, false},
       {"binary, not solid: LZ, and the escape byte is the default again", ppmtest::Binary(60000),
        false, false},
       {"records with byte 2, solid: the model goes on after the LZ entry",
-       KeyedRecords(150000, 4, 300, true), true, false},
+       KeyedRecords(150000, 4, 300, 2), true, false},
       {"text, not solid", ppmtest::Text(100000, 6), false, true},
   }, 4);
 }
@@ -177,8 +176,11 @@ TEST(PpmParameterChoice, SolidEntriesGoOnWithTheModelWhileItHoldsThem) {
 TEST(PpmParameterChoice, ASolidEntryTooLargeForTheModelStartsANewOne) {
   // With no lower limit the first model's pool is sized for the first entry alone.
   RunModelSteps(1, {
-      {"records", KeyedRecords(150000, 1), false, true},
-      {"more records, solid: would overflow the pool", KeyedRecords(150000, 2), true, true},
+      // Escape byte 0 (byte 2 occurs); the next model keeps it as the decoder does, and
+      // picks 2, which must then be sent, while byte 0 is a plain literal.
+      {"records with byte 2", KeyedRecords(150000, 1, 300, 2), false, true},
+      {"records with byte 0, solid: would overflow the pool", KeyedRecords(150000, 2, 300, 0),
+       true, true},
       {"a small solid piece follows the entry before without a trial", KeyedRecords(8000, 3),
        true, false},
   }, 3);
