@@ -53,6 +53,8 @@ TEST(PpmParameterChoice, PredictsThePoolForTheWholeEntry) {
       // The text area may fill only an eighth of the pool.
       {3 * kMiB, 2 * kMiB, 1 << 20, 2 * kMiB, 40 * kMiB},
       {0, 0, 0, 10 * kMiB, 0},
+      // A huge entry saturates instead of wrapping.
+      {200 * kMiB, 0, 1000, UINT64_MAX / 2, UINT64_MAX},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.expected, PpmParameterChoice::PredictPoolBytes(c.used, c.text, c.sample, c.entry))
@@ -66,14 +68,14 @@ TEST(PpmParameterChoice, PicksTheOrderThatPaysForItsDecodingTime) {
     uint64_t entrySize;
     uint32_t maxMemoryMb;
     int order;
-    uint32_t memoryMb;
+    uint32_t memoryMb;  // 0: follows the prediction (see the next test)
   };
   const std::vector<uint8_t> records = KeyedRecords(300000, 3);
   const std::vector<Case> cases = {
       // Order 12 packs the records far smaller; order 16 no smaller than that.
-      {"keyed records", records, records.size(), 256, 12, 64},
+      {"keyed records", records, records.size(), 256, 12, 0},
       // Sentences of a small vocabulary: higher orders gain too little.
-      {"text", ppmtest::Text(300000, 5), 300000, 256, 8, 64},
+      {"text", ppmtest::Text(300000, 5), 300000, 256, 8, 0},
       // The same records as the start of a large entry whose order-12 model would not fit.
       {"records, little memory", records, 200 * kMiB, 24, 8, 24},
       // Not even order 8 fits: it is taken anyway, with all the memory there is.
@@ -88,8 +90,9 @@ TEST(PpmParameterChoice, PicksTheOrderThatPaysForItsDecodingTime) {
                                            trial))
         << c.what;
     EXPECT_EQ(c.order, trial.options.order) << c.what;
-    if (c.what != std::string("keyed records") && c.what != std::string("text"))
+    if (c.memoryMb != 0) {
       EXPECT_EQ(c.memoryMb, trial.options.memoryMb) << c.what;
+    }
     EXPECT_LE(trial.options.memoryMb, c.maxMemoryMb) << c.what;
     EXPECT_GT(trial.packedSample, 0u) << c.what;
   }

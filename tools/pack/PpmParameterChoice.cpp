@@ -27,14 +27,24 @@ uint64_t PpmParameterChoice::UsedBytes(const PpmModel& model) {
          (pool.Size() - pool.HighUnit());
 }
 
+// a * b / c, saturating (a and c below 2^32): integers only, so that every build of the
+// packer predicts, and so packs, the same.
+static uint64_t MulDivSaturating(uint64_t a, uint64_t b, uint64_t c) {
+  const uint64_t q = b / c, r = b % c;
+  if (q != 0 && a > UINT64_MAX / q) return UINT64_MAX;
+  const uint64_t whole = a * q, part = a * r / c;
+  return whole > UINT64_MAX - part ? UINT64_MAX : whole + part;
+}
+
 uint64_t PpmParameterChoice::PredictPoolBytes(uint64_t usedBytes, uint64_t textBytes,
                                               size_t sampleSize, uint64_t entrySize) {
   if (sampleSize == 0) return 0;
-  const double scale = double(std::max<uint64_t>(entrySize, sampleSize)) / double(sampleSize);
-  const double all = double(usedBytes) * scale * kMarginNumerator / kMarginDenominator;
-  const double text = double(textBytes) * scale * kTextShare * kMarginNumerator / kMarginDenominator;
-  const double need = std::max(all, text);
-  return need > 1e18 ? uint64_t(1e18) : uint64_t(need);
+  const uint64_t entry = std::max<uint64_t>(entrySize, sampleSize);
+  const uint64_t all = MulDivSaturating(usedBytes, entry, sampleSize);
+  const uint64_t text = MulDivSaturating(textBytes * kTextShare, entry, sampleSize);
+  const uint64_t need = std::max(all, text);
+  return need > UINT64_MAX / kMarginNumerator ? UINT64_MAX
+                                              : need * kMarginNumerator / kMarginDenominator;
 }
 
 bool PpmParameterChoice::Choose(const uint8_t* sample, size_t sampleSize, uint64_t entrySize,
