@@ -2,7 +2,8 @@
 // level and filter, is cut into one to three entries of a solid or non-solid run, and every
 // entry must decode to exactly its bytes. Two more set-ups: the best level's entry encoder
 // choosing between LZ and PPM per entry (with a low trial size so that small inputs switch;
-// once more with the PPM order and memory chosen by trial, in pools small enough to overflow),
+// once more with the PPM order and memory chosen by trial, in pools small enough to overflow,
+// and entries that change between LZ and PPM at their pieces),
 // and entries behind an x86-64 PE header whose code section covers them (the x86 filter on
 // code ranges only).
 #include <cstddef>
@@ -67,6 +68,7 @@ AutoEntryEncoder& AutoEncoder(bool search) {
       limits.minMemoryMb = 1;
       limits.maxMemoryMb = 2;
       encoder->SearchPpmParameters(limits);
+      encoder->SetPieceSwitching(true);
     }
   }
   return *encoder;
@@ -142,7 +144,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (config == kAutoConfig || config == kAutoSearchConfig) {
       AutoEntryEncoder& encoder = AutoEncoder(config == kAutoSearchConfig);
       if (!encoder.BeginEntry(n, entrySolid, sink)) std::abort();
-      encoder.Encode(part, n, sink);
+      if (config == kAutoSearchConfig) {
+        // Pieces of 100, 301, 904 ... bytes: each may switch between LZ and PPM.
+        for (size_t at = 0, piece = 100; at < n; piece = piece * 3 + 1) {
+          const size_t k = piece < n - at ? piece : n - at;
+          encoder.Encode(part + at, k, sink);
+          at += k;
+        }
+      } else {
+        encoder.Encode(part, n, sink);
+      }
       encoder.FinishEntry(sink);
     } else {
       LzEncoder& encoder = EncoderFor(config == kPeConfig ? 2 : config);

@@ -48,6 +48,7 @@ AutoEntryEncoder::AutoEntryEncoder(const LzEncodeOptions& lzOptions,
 
 bool AutoEntryEncoder::BeginEntry(uint64_t size, bool solid, PackedSink&) {
   if (!lz.Allocate()) return false;
+  switching = false;
   if (!solid) ppm.NoteNonSolidStart();
   lz.BeginEntry(solid, size);
   entrySize = size;
@@ -118,6 +119,10 @@ void AutoEntryEncoder::Choose(const uint8_t* data, size_t size, PackedSink& sink
     usePpm = entrySize < trialMinimum ? lastWasPpm && solidEntry : TrialPrefersPpm(data, size);
   }
   lastWasPpm = usePpm;
+  // With piece switching on, a text entry of several pieces may change kind from piece to
+  // piece; an entry through a forced filter cannot (its filter blocks span the pieces).
+  switching = pieceSwitching && entrySize > size && lz.Options().filter == LzFilterNone &&
+              LooksLikeText(data, std::min(size, kTrialSample));
   if (!usePpm) {
     ++lzEntries;
     return;
@@ -134,9 +139,46 @@ void AutoEntryEncoder::Drain(PackedSink& sink) {
   pending.clear();
 }
 
+// A later piece of a switching entry: the kind that packs it smaller, by the same trial as
+// the entry's first piece (fresh models on both sides). Pieces that do not look like text
+// only leave PPM (they are tried while PPM is in use); short pieces keep the kind in use.
+bool AutoEntryEncoder::PiecePrefersPpm(const uint8_t* data, size_t size) {
+  if (size < trialMinimum) return usePpm;
+  size = std::min(size, kTrialSample);
+  if (!usePpm && !LooksLikeText(data, size)) return false;
+  const size_t ppmSize = TrialFixedPpm(data, size, ppm.HasModel() ? ppm.Options() : ppmOptions);
+  if (ppmSize == 0) return false;
+  std::vector<uint8_t> lzOut;
+  if (!EncodeLzEntry(trialLz, data, size, false, lzOut)) return usePpm;
+  return uint64_t(ppmSize) * 64 < uint64_t(lzOut.size()) * kPpmMargin;
+}
+
+void AutoEntryEncoder::SwitchKind(bool toPpm, PackedSink& sink) {
+  if (toPpm) {
+    // The LZ blocks so far are coded and closed; a PPM block header follows.
+    if (!lz.EndForOtherBlock(pending)) {
+      switching = false;
+      return;
+    }
+    Drain(sink);
+    if (!ppm.HasModel()) ++ppmModels;
+    ppm.BeginBlockInEntry();
+  } else {
+    // (escape, 0): an LZ block header with new tables follows.
+    ppm.EndBlock(sink);
+  }
+  usePpm = toPpm;
+  ++kindSwitches;
+}
+
 void AutoEntryEncoder::Encode(const uint8_t* data, size_t size, PackedSink& sink) {
   if (size == 0) return;
-  if (!chosen) Choose(data, size, sink);
+  if (!chosen) {
+    Choose(data, size, sink);
+  } else if (switching) {
+    const bool toPpm = PiecePrefersPpm(data, size);
+    if (toPpm != usePpm) SwitchKind(toPpm, sink);
+  }
   if (usePpm) {
     ppm.Encode(data, size, sink);
     lz.PassThrough(data, size);

@@ -45,6 +45,14 @@ class AutoEntryEncoder : public EntryEncoder {
   // Entries packed each way so far (for tests and the report).
   uint64_t PpmEntries() const { return ppmEntries; }
   uint64_t LzEntries() const { return lzEntries; }
+  // A text entry of several pieces may change between LZ and PPM at each piece, by a trial of
+  // the piece with fresh models on both sides. Off by default: such trials cannot see what
+  // each side gains from what came before (on the locale sources they moved 2 of 12 pieces
+  // to LZ for 0.02 % and took 9 s more), so the kiv tool does not use it; it serves tests and
+  // fuzzing of the switch itself until a choice that prices pieces in context exists.
+  void SetPieceSwitching(bool on) { pieceSwitching = on; }
+  // Changes between LZ and PPM inside entries so far.
+  uint64_t KindSwitches() const { return kindSwitches; }
   // New PPM models started so far, and the order and memory of the latest.
   uint64_t PpmModels() const { return ppmModels; }
   const PpmEncodeOptions& PpmModelOptions() const { return ppm.Options(); }
@@ -54,6 +62,8 @@ class AutoEntryEncoder : public EntryEncoder {
   bool TrialPrefersPpm(const uint8_t* data, size_t size);
   size_t TrialPpmSize(const uint8_t* data, size_t size, bool& newModel);
   size_t TrialFixedPpm(const uint8_t* data, size_t size, const PpmEncodeOptions& options);
+  bool PiecePrefersPpm(const uint8_t* data, size_t size);
+  void SwitchKind(bool toPpm, PackedSink& sink);
   void Drain(PackedSink& sink);
 
   LzEncoder lz;
@@ -74,5 +84,8 @@ class AutoEntryEncoder : public EntryEncoder {
   uint64_t ppmEntries = 0;
   uint64_t lzEntries = 0;
   uint64_t ppmModels = 0;
+  uint64_t kindSwitches = 0;
+  bool pieceSwitching = false;
+  bool switching = false;  // the current entry may change kind at a piece
   bool newModelForced = false;  // this solid entry starts a new model
 };

@@ -57,6 +57,22 @@ void PpmEntryEncoder::Encode(const uint8_t* data, size_t size, PackedSink& sink)
   }
 }
 
+void PpmEntryEncoder::EndBlock(PackedSink& sink) {
+  if (blockOpen) {
+    encoder.EndBlock();
+    blockOpen = false;
+  }
+  solidEntry = started;
+  Drain(sink);
+}
+
+void PpmEntryEncoder::BeginBlockInEntry() {
+  solidEntry = started;
+  newModelNext = false;
+  resetEscape = false;
+  blockOpen = false;
+}
+
 void PpmEntryEncoder::FinishEntry(PackedSink& sink) {
   if (!blockOpen) {
     static const uint8_t kNothing = 0;

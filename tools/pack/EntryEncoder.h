@@ -69,6 +69,12 @@ class PpmEntryEncoder : public EntryEncoder {
   const PpmEncodeOptions& Options() const { return options; }
   // The next entry starts a new model even when it is solid.
   void StartNewModelNext() { newModelNext = true; }
+  // Inside an entry: ends the current block with the code for another block header
+  // (escape, 0); the entry's next PPM block goes on with the model.
+  void EndBlock(PackedSink& sink);
+  // Inside an entry, after LZ blocks: the next piece opens a PPM block that goes on with the
+  // model (or starts one when there is none; the decoder's escape byte is kept either way).
+  void BeginBlockInEntry();
   // An entry of another kind started without solid: the decoder's escape byte is the
   // default again (its model stays).
   void NoteNonSolidStart() { encoder.ResetEscape(); }
