@@ -1,7 +1,9 @@
 // Round trips through the packer's LZ encoder and the extractor's decoder: the input picks a
 // level and filter, is cut into one to three entries of a solid or non-solid run, and every
 // entry must decode to exactly its bytes. Two more set-ups: the best level's entry encoder
-// choosing between LZ and PPM per entry (with a low trial size so that small inputs switch),
+// choosing between LZ and PPM per entry (with a low trial size so that small inputs switch;
+// once more with the PPM order and memory chosen by trial, in pools small enough to overflow,
+// and entries that change between LZ and PPM at their pieces),
 // and entries behind an x86-64 PE header whose code section covers them (the x86 filter on
 // code ranges only).
 #include <cstddef>
@@ -34,9 +36,10 @@ class Io : public UnpackIo {
   std::vector<uint8_t> out;
 };
 
-constexpr int kConfigs = 10;
+constexpr int kConfigs = 11;
 constexpr int kAutoConfig = 8;
 constexpr int kPeConfig = 9;
+constexpr int kAutoSearchConfig = 10;  // PPM order and memory by trial, in small pools
 constexpr size_t kPeHeadSize = 0x200;
 
 struct VectorSink : PackedSink {
@@ -47,8 +50,9 @@ struct VectorSink : PackedSink {
   std::vector<uint8_t>* bytes = nullptr;
 };
 
-AutoEntryEncoder& AutoEncoder() {
-  static std::unique_ptr<AutoEntryEncoder> encoder;
+AutoEntryEncoder& AutoEncoder(bool search) {
+  static std::unique_ptr<AutoEntryEncoder> encoders[2];
+  std::unique_ptr<AutoEntryEncoder>& encoder = encoders[search];
   if (!encoder) {
     LzEncodeOptions lz;
     lz.level = 5;
@@ -58,6 +62,14 @@ AutoEntryEncoder& AutoEncoder() {
     ppm.memoryMb = 1;
     encoder.reset(new AutoEntryEncoder(lz, ppm));
     encoder->SetTrialMinimum(64);
+    if (search) {
+      // Pools of 1-2 MiB: solid entries often overflow the model and start a new one.
+      PpmParameterLimits limits;
+      limits.minMemoryMb = 1;
+      limits.maxMemoryMb = 2;
+      encoder->SearchPpmParameters(limits);
+      encoder->SetPieceSwitching(true);
+    }
   }
   return *encoder;
 }
@@ -107,7 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t bounds[4] = {0, cut1, cut2, size - 3};
 
   static Io io;
-  static LzDecoder* decoder = nullptr;
+  // The PPM model lives on across non-solid starts, on both sides: each entry encoder that
+  // keeps one needs a decoder of its own (the LZ-only set-ups share the first).
+  static LzDecoder* decoders[2] = {};
+  LzDecoder*& decoder = decoders[config == kAutoSearchConfig];
   if (!decoder) {
     decoder = new LzDecoder(&io);
     decoder->AttachWindow(nullptr);
@@ -126,10 +141,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       n = entry.size();
     }
     io.packed.clear();
-    if (config == kAutoConfig) {
-      AutoEntryEncoder& encoder = AutoEncoder();
+    if (config == kAutoConfig || config == kAutoSearchConfig) {
+      AutoEntryEncoder& encoder = AutoEncoder(config == kAutoSearchConfig);
       if (!encoder.BeginEntry(n, entrySolid, sink)) std::abort();
-      encoder.Encode(part, n, sink);
+      if (config == kAutoSearchConfig) {
+        // Pieces of 100, 301, 904 ... bytes: each may switch between LZ and PPM.
+        for (size_t at = 0, piece = 100; at < n; piece = piece * 3 + 1) {
+          const size_t k = piece < n - at ? piece : n - at;
+          encoder.Encode(part + at, k, sink);
+          at += k;
+        }
+      } else {
+        encoder.Encode(part, n, sink);
+      }
       encoder.FinishEntry(sink);
     } else {
       LzEncoder& encoder = EncoderFor(config == kPeConfig ? 2 : config);

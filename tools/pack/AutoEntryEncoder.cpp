@@ -48,6 +48,8 @@ AutoEntryEncoder::AutoEntryEncoder(const LzEncodeOptions& lzOptions,
 
 bool AutoEntryEncoder::BeginEntry(uint64_t size, bool solid, PackedSink&) {
   if (!lz.Allocate()) return false;
+  switching = false;
+  if (!solid) ppm.NoteNonSolidStart();
   lz.BeginEntry(solid, size);
   entrySize = size;
   solidEntry = solid;
@@ -56,30 +58,77 @@ bool AutoEntryEncoder::BeginEntry(uint64_t size, bool solid, PackedSink&) {
   return true;
 }
 
-bool AutoEntryEncoder::TrialPrefersPpm(const uint8_t* data, size_t size) {
-  size = std::min(size, kTrialSample);
-  std::vector<uint8_t> ppmOut, lzOut;
-  PpmEncodeOptions o = ppmOptions;
+// The sample packed by a fresh model with `options`, literals only; 0 when no pool.
+size_t AutoEntryEncoder::TrialFixedPpm(const uint8_t* data, size_t size,
+                                       const PpmEncodeOptions& options) {
+  std::vector<uint8_t> out;
+  PpmEncodeOptions o = options;
   o.minMatch = 0;
   trialPpm.ResetEscape();
-  if (!trialPpm.StartNewModel(ppmOut, o, PpmEncoder::ChooseEscape(data, size))) return false;
+  if (!trialPpm.StartNewModel(out, o, PpmEncoder::ChooseEscape(data, size))) return 0;
   trialPpm.EncodeLiterals(data, size);
   trialPpm.EndEntry();
+  return out.size();
+}
+
+// The sample's PPM size; `newModel`: the entry would start a new model (with chosenOptions
+// when the parameters are searched).
+size_t AutoEntryEncoder::TrialPpmSize(const uint8_t* data, size_t size, bool& newModel) {
+  newModel = !solidEntry || !ppm.HasModel();
+  if (!searchParameters) return TrialFixedPpm(data, size, ppmOptions);
+  size_t packed = 0;
+  if (!newModel) {
+    // Going on with the model pays unless the entry would run it out of memory.
+    packed = TrialFixedPpm(data, size, ppm.Options());
+    const PpmModel& model = ppm.Model();
+    const uint64_t growth = PpmParameterChoice::PredictPoolBytes(
+        PpmParameterChoice::UsedBytes(trialPpm.Model()), trialPpm.Model().Pool().TextPos(), size,
+        entrySize);
+    newModel = packed == 0 ||
+               PpmParameterChoice::UsedBytes(model) + growth > uint64_t(model.Pool().Size());
+    if (!newModel) return packed;
+  }
+  PpmParameterTrial trial;
+  if (!PpmParameterChoice::Choose(data, size, entrySize, parameterLimits, trial)) return 0;
+  chosenOptions = trial.options;
+  return trial.packedSample;
+}
+
+bool AutoEntryEncoder::TrialPrefersPpm(const uint8_t* data, size_t size) {
+  size = std::min(size, kTrialSample);
+  bool newModel = false;
+  const size_t ppmSize = TrialPpmSize(data, size, newModel);
+  if (ppmSize == 0) return false;
+  std::vector<uint8_t> lzOut;
   if (!EncodeLzEntry(trialLz, data, size, false, lzOut)) return false;
-  return uint64_t(ppmOut.size()) * 64 < uint64_t(lzOut.size()) * kPpmMargin;
+  const bool prefer = uint64_t(ppmSize) * 64 < uint64_t(lzOut.size()) * kPpmMargin;
+  if (prefer && newModel && searchParameters) {
+    ppm.SetOptions(chosenOptions);
+    if (solidEntry && ppm.HasModel()) {
+      ppm.StartNewModelNext();
+      newModelForced = true;
+    }
+  }
+  return prefer;
 }
 
 void AutoEntryEncoder::Choose(const uint8_t* data, size_t size, PackedSink& sink) {
   chosen = true;
+  newModelForced = false;
   if (LooksLikeText(data, std::min(size, kTrialSample))) {
     usePpm = entrySize < trialMinimum ? lastWasPpm && solidEntry : TrialPrefersPpm(data, size);
   }
   lastWasPpm = usePpm;
+  // With piece switching on, a text entry of several pieces may change kind from piece to
+  // piece; an entry through a forced filter cannot (its filter blocks span the pieces).
+  switching = pieceSwitching && entrySize > size && lz.Options().filter == LzFilterNone &&
+              LooksLikeText(data, std::min(size, kTrialSample));
   if (!usePpm) {
     ++lzEntries;
     return;
   }
   ++ppmEntries;
+  if (!solidEntry || !ppm.HasModel() || newModelForced) ++ppmModels;
   lz.LeaveForOtherBlock(pending);
   Drain(sink);
   if (!ppm.BeginEntry(entrySize, solidEntry, sink)) OutOfMemory();
@@ -90,9 +139,46 @@ void AutoEntryEncoder::Drain(PackedSink& sink) {
   pending.clear();
 }
 
+// A later piece of a switching entry: the kind that packs it smaller, by the same trial as
+// the entry's first piece (fresh models on both sides). Pieces that do not look like text
+// only leave PPM (they are tried while PPM is in use); short pieces keep the kind in use.
+bool AutoEntryEncoder::PiecePrefersPpm(const uint8_t* data, size_t size) {
+  if (size < trialMinimum) return usePpm;
+  size = std::min(size, kTrialSample);
+  if (!usePpm && !LooksLikeText(data, size)) return false;
+  const size_t ppmSize = TrialFixedPpm(data, size, ppm.HasModel() ? ppm.Options() : ppmOptions);
+  if (ppmSize == 0) return false;
+  std::vector<uint8_t> lzOut;
+  if (!EncodeLzEntry(trialLz, data, size, false, lzOut)) return usePpm;
+  return uint64_t(ppmSize) * 64 < uint64_t(lzOut.size()) * kPpmMargin;
+}
+
+void AutoEntryEncoder::SwitchKind(bool toPpm, PackedSink& sink) {
+  if (toPpm) {
+    // The LZ blocks so far are coded and closed; a PPM block header follows.
+    if (!lz.EndForOtherBlock(pending)) {
+      switching = false;
+      return;
+    }
+    Drain(sink);
+    if (!ppm.HasModel()) ++ppmModels;
+    ppm.BeginBlockInEntry();
+  } else {
+    // (escape, 0): an LZ block header with new tables follows.
+    ppm.EndBlock(sink);
+  }
+  usePpm = toPpm;
+  ++kindSwitches;
+}
+
 void AutoEntryEncoder::Encode(const uint8_t* data, size_t size, PackedSink& sink) {
   if (size == 0) return;
-  if (!chosen) Choose(data, size, sink);
+  if (!chosen) {
+    Choose(data, size, sink);
+  } else if (switching) {
+    const bool toPpm = PiecePrefersPpm(data, size);
+    if (toPpm != usePpm) SwitchKind(toPpm, sink);
+  }
   if (usePpm) {
     ppm.Encode(data, size, sink);
     lz.PassThrough(data, size);

@@ -5,6 +5,8 @@
 // switch, since the decoder keeps its window, PPM model and escape byte across blocks, and
 // LZ matches may reach into bytes that came from PPM blocks.
 //
+// At the best level the PPM order and memory are chosen by trial too (PpmParameterChoice).
+//
 // How a switch is coded: into PPM, the LZ block ends with symbol 256 and a 1 bit when the
 // decoder holds LZ tables (otherwise the entry starts with a block header anyway); every PPM
 // entry starts with a PPM block header and leaves the decoder without LZ tables, so the next
@@ -16,6 +18,7 @@
 #include "tools/pack/EntryEncoder.h"
 #include "tools/pack/LzEncoder.h"
 #include "tools/pack/PpmEncoder.h"
+#include "tools/pack/PpmParameterChoice.h"
 
 class AutoEntryEncoder : public EntryEncoder {
  public:
@@ -31,14 +34,36 @@ class AutoEntryEncoder : public EntryEncoder {
 
   // Entries from this size on are tried both ways (for tests and fuzzing; 16 KiB by default).
   void SetTrialMinimum(uint64_t size) { trialMinimum = size; }
+  // Each new PPM model gets the order and memory that pack the trial sample best
+  // (PpmParameterChoice) instead of the fixed ones; a solid text entry that would overflow
+  // the model it continues starts a new one.
+  void SearchPpmParameters(const PpmParameterLimits& limits) {
+    searchParameters = true;
+    parameterLimits = limits;
+  }
 
   // Entries packed each way so far (for tests and the report).
   uint64_t PpmEntries() const { return ppmEntries; }
   uint64_t LzEntries() const { return lzEntries; }
+  // A text entry of several pieces may change between LZ and PPM at each piece, by a trial of
+  // the piece with fresh models on both sides. Off by default: such trials cannot see what
+  // each side gains from what came before (on the locale sources they moved 2 of 12 pieces
+  // to LZ for 0.02 % and took 9 s more), so the kiv tool does not use it; it serves tests and
+  // fuzzing of the switch itself until a choice that prices pieces in context exists.
+  void SetPieceSwitching(bool on) { pieceSwitching = on; }
+  // Changes between LZ and PPM inside entries so far.
+  uint64_t KindSwitches() const { return kindSwitches; }
+  // New PPM models started so far, and the order and memory of the latest.
+  uint64_t PpmModels() const { return ppmModels; }
+  const PpmEncodeOptions& PpmModelOptions() const { return ppm.Options(); }
 
  private:
   void Choose(const uint8_t* data, size_t size, PackedSink& sink);
   bool TrialPrefersPpm(const uint8_t* data, size_t size);
+  size_t TrialPpmSize(const uint8_t* data, size_t size, bool& newModel);
+  size_t TrialFixedPpm(const uint8_t* data, size_t size, const PpmEncodeOptions& options);
+  bool PiecePrefersPpm(const uint8_t* data, size_t size);
+  void SwitchKind(bool toPpm, PackedSink& sink);
   void Drain(PackedSink& sink);
 
   LzEncoder lz;
@@ -49,10 +74,18 @@ class AutoEntryEncoder : public EntryEncoder {
   std::vector<uint8_t> pending;  // LZ bytes not yet handed to the sink
   uint64_t entrySize = 0;
   uint64_t trialMinimum;
+  bool searchParameters = false;
+  PpmParameterLimits parameterLimits;
+  PpmEncodeOptions chosenOptions;  // of the last search
   bool solidEntry = false;
   bool chosen = false;
   bool usePpm = false;
   bool lastWasPpm = false;
   uint64_t ppmEntries = 0;
   uint64_t lzEntries = 0;
+  uint64_t ppmModels = 0;
+  uint64_t kindSwitches = 0;
+  bool pieceSwitching = false;
+  bool switching = false;  // the current entry may change kind at a piece
+  bool newModelForced = false;  // this solid entry starts a new model
 };

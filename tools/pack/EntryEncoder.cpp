@@ -15,7 +15,11 @@ PpmEntryEncoder::PpmEntryEncoder(const PpmEncodeOptions& options, uint8_t method
 
 bool PpmEntryEncoder::BeginEntry(uint64_t, bool solid, PackedSink&) {
   // The block's parameters wait for the first piece of data, which picks the escape byte.
-  solidEntry = solid && started;
+  solidEntry = solid && started && !newModelNext;
+  // Only a non-solid start resets the decoder's escape byte; a solid entry that starts a
+  // new model keeps the one in use.
+  resetEscape = !solid;
+  newModelNext = false;
   blockOpen = false;
   return true;
 }
@@ -31,7 +35,7 @@ void PpmEntryEncoder::Encode(const uint8_t* data, size_t size, PackedSink& sink)
       // The decoder keeps the escape byte across a solid start: no parameter byte for it.
       encoder.ContinueModel(pending, escape);
     } else {
-      encoder.ResetEscape();
+      if (resetEscape) encoder.ResetEscape();
       escape = PpmEncoder::ChooseEscape(data, size);
       if (!encoder.StartNewModel(pending, options, escape)) {
         // The pool could not be allocated: a smaller one always can.
@@ -51,6 +55,22 @@ void PpmEntryEncoder::Encode(const uint8_t* data, size_t size, PackedSink& sink)
     size -= n;
     if (pending.size() >= kDrainSize) Drain(sink);
   }
+}
+
+void PpmEntryEncoder::EndBlock(PackedSink& sink) {
+  if (blockOpen) {
+    encoder.EndBlock();
+    blockOpen = false;
+  }
+  solidEntry = started;
+  Drain(sink);
+}
+
+void PpmEntryEncoder::BeginBlockInEntry() {
+  solidEntry = started;
+  newModelNext = false;
+  resetEscape = false;
+  blockOpen = false;
 }
 
 void PpmEntryEncoder::FinishEntry(PackedSink& sink) {
@@ -83,7 +103,10 @@ std::unique_ptr<EntryEncoder> MakeEntryEncoder(const EncoderSettings& settings) 
       PpmEncodeOptions ppm;
       ppm.order = settings.level == 5 ? 8 : 6;
       ppm.memoryMb = settings.level == 5 ? 64 : 32;
-      return std::unique_ptr<EntryEncoder>(new AutoEntryEncoder(options, ppm));
+      std::unique_ptr<AutoEntryEncoder> encoder(new AutoEntryEncoder(options, ppm));
+      // The best level also picks the order and memory of each new model by trial.
+      if (settings.level == 5) encoder->SearchPpmParameters(PpmParameterLimits());
+      return std::unique_ptr<EntryEncoder>(encoder.release());
     }
     return std::unique_ptr<EntryEncoder>(new LzEntryEncoder(options));
   }

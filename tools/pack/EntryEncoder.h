@@ -64,6 +64,24 @@ class PpmEntryEncoder : public EntryEncoder {
   void Encode(const uint8_t* data, size_t size, PackedSink& sink) override;
   void FinishEntry(PackedSink& sink) override;
 
+  // The order and memory of the next new model.
+  void SetOptions(const PpmEncodeOptions& next) { options = next; }
+  const PpmEncodeOptions& Options() const { return options; }
+  // The next entry starts a new model even when it is solid.
+  void StartNewModelNext() { newModelNext = true; }
+  // Inside an entry: ends the current block with the code for another block header
+  // (escape, 0); the entry's next PPM block goes on with the model.
+  void EndBlock(PackedSink& sink);
+  // Inside an entry, after LZ blocks: the next piece opens a PPM block that goes on with the
+  // model (or starts one when there is none; the decoder's escape byte is kept either way).
+  void BeginBlockInEntry();
+  // An entry of another kind started without solid: the decoder's escape byte is the
+  // default again (its model stays).
+  void NoteNonSolidStart() { encoder.ResetEscape(); }
+  // A model exists (a solid entry would go on with it).
+  bool HasModel() const { return started; }
+  const PpmModel& Model() const { return encoder.Model(); }
+
  private:
   void Drain(PackedSink& sink);
 
@@ -74,6 +92,8 @@ class PpmEntryEncoder : public EntryEncoder {
   bool started = false;          // a model exists (a solid entry may continue it)
   bool blockOpen = false;        // the block's parameters are out; the escape byte waits for data
   bool solidEntry = false;
+  bool newModelNext = false;
+  bool resetEscape = true;
   uint8_t escape = 2;
 };
 

@@ -78,6 +78,10 @@ class LzEncoder {
   // byte), when it holds LZ tables; without them it reads a header anyway. The LZ tables are
   // gone afterwards on both sides.
   void LeaveForOtherBlock(std::vector<uint8_t>& out);
+  // In the middle of an entry: codes everything taken so far, then leaves as
+  // LeaveForOtherBlock does, so that a PPM block can follow (LzBlockSwitch.cpp). False, with
+  // nothing done, when the entry goes through a filter (its blocks cannot be cut).
+  bool EndForOtherBlock(std::vector<uint8_t>& out);
   // Bytes the decoder gets from a PPM block: they join the history for later matches.
   void PassThrough(const uint8_t* data, size_t size);
 
