@@ -25,5 +25,19 @@ bool ApplyX86Filter(uint8_t* data, uint32_t size, uint32_t fileOffset, bool jump
 // first, then channel 1's, each as the previous byte of its channel minus the current one.
 void ApplyDeltaFilter(const uint8_t* src, uint8_t* dest, uint32_t size, uint32_t channels);
 
+// Writes the RGB form of `size` bytes of src to dest (not overlapping), for a record with
+// R0 = width + 3 and R1 = posR: green (the middle byte of each pixel from posR on) is taken
+// from the other two, then each of the three byte channels becomes its prediction error, the
+// prediction being the channel's previous byte or, where a row above exists (i >= width + 3),
+// the one of left, up and up-left nearest to left + up - up-left. False (dest unspecified)
+// when width is 0 or no multiple of 3: the extractor would then read bytes it has not
+// rebuilt yet.
+bool ApplyRgbFilter(const uint8_t* src, uint8_t* dest, uint32_t size, uint32_t width, uint32_t posR);
+
+// Writes the audio form of `size` bytes of src to dest (not overlapping) for a record with
+// R0 = channels: per channel, the error of the extractor's adaptive predictor, which follows
+// the restored samples and adapts its three weights every 32 samples.
+void ApplyAudioFilter(const uint8_t* src, uint8_t* dest, uint32_t size, uint32_t channels);
+
 // The extractor's x86 routine on one operand: for tests and for the check above.
 uint32_t UndoX86Operand(uint32_t value, uint32_t offset);
