@@ -2,6 +2,7 @@
 // the same transform as the built-in routines.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -105,13 +106,34 @@ Bytes ReadSomeBinary() {
   return {};
 }
 
+// `size` bytes of interleaved PCM: `channels` channels of `bytesPerSample`-byte samples (8-bit
+// unsigned around 128, 16-bit signed little-endian), each channel a sine of the given period
+// and amplitude with its own phase.
+Bytes SineWave(size_t size, uint32_t channels, uint32_t bytesPerSample, uint32_t period,
+               uint32_t amplitude) {
+  Bytes d(size);
+  const size_t frame = size_t(channels) * bytesPerSample;
+  for (size_t i = 0; i < size; ++i) {
+    const size_t n = i / frame;
+    const uint32_t c = static_cast<uint32_t>(i % frame / bytesPerSample);
+    const double phase = 6.283185307179586 * (double(n) / period + c * 0.15);
+    const int32_t v = static_cast<int32_t>(std::lround(amplitude * std::sin(phase)));
+    if (bytesPerSample == 1)
+      d[i] = static_cast<uint8_t>(128 + v);
+    else
+      d[i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * (i % bytesPerSample)));
+  }
+  return d;
+}
+
 TEST(FilterPrograms, HaveStandardLengthChecksumAndCrc) {
   struct Expect {
     uint32_t kind;
     size_t length;
     uint32_t crc;
   } cases[] = {{StandardE8, 53, 0xAD576887}, {StandardE8E9, 57, 0x3CD7E57E},
-               {StandardDelta, 29, 0x0E06077D}, {StandardRgb, 149, 0x1C2C5DC8}};
+               {StandardDelta, 29, 0x0E06077D}, {StandardRgb, 149, 0x1C2C5DC8},
+               {StandardAudio, 216, 0xBC85E701}};
   for (const Expect& e : cases) {
     const Bytes& code = PackerFilterProgram(e.kind);
     ASSERT_EQ(code.size(), e.length) << e.kind;
@@ -128,7 +150,7 @@ TEST(FilterPrograms, HaveStandardLengthChecksumAndCrc) {
 TEST(FilterPrograms, FarJumpsLeaveTheProgram) {
   // The programs end with jumps 127 commands ahead; the prepared commands, the ones parsed
   // from the free bits included, must stay below that.
-  for (uint32_t kind : {StandardE8, StandardE8E9, StandardDelta, StandardRgb}) {
+  for (uint32_t kind : {StandardE8, StandardE8E9, StandardDelta, StandardRgb, StandardAudio}) {
     const Bytes& code = PackerFilterProgram(kind);
     FilterMachine machine;
     machine.SetStandardFiltersEnabled(false);
@@ -261,6 +283,51 @@ TEST(FilterPrograms, ForceFilterCrcHitsAnyTarget) {
     reached += ForceFilterCrc(c, {40, 41, 42, 43}, target * 0x9E3779B9u) ? 1 : 0;
   }
   EXPECT_LT(reached, 64);
+}
+
+TEST(FilterPrograms, AudioInterpretedMatchesBuiltin) {
+  std::mt19937 rng(31);
+  const size_t sizes[] = {1, 2, 3, 33, 64, 65, 1000, 4099, 0x1DFFF};
+  for (size_t size : sizes) {
+    Bytes noise = RandomBytes(rng, size);
+    for (uint32_t channels : {1u, 2u, 3u, 4u, 7u, 16u, 32u}) {
+      if (channels > size) continue;
+      if (size == 0x1DFFF && channels != 2 && channels != 7) continue;  // keep the run short
+      ExpectSameTransform(StandardAudio, noise, channels, rng());
+    }
+  }
+  // Loud and quiet waves move the weights to both limits.
+  for (uint32_t channels : {1u, 2u, 4u}) {
+    ExpectSameTransform(StandardAudio, SineWave(20000, channels, 1, 8, 120), channels, 0);
+    ExpectSameTransform(StandardAudio, SineWave(20000, channels, 2, 3000, 20000), channels, 0);
+  }
+}
+
+TEST(FilterPrograms, AudioTransformIsUndoneByTheRoutine) {
+  std::mt19937 rng(32);
+  struct Case {
+    Bytes samples;
+    uint32_t channels;
+  } cases[] = {{RandomBytes(rng, 5000), 1},         {RandomBytes(rng, 7), 3},
+               {SineWave(30000, 1, 1, 50, 100), 1}, {SineWave(30000, 2, 1, 50, 100), 2},
+               {SineWave(30000, 2, 2, 700, 9000), 4}, {SineWave(0x1DFFF, 3, 2, 70, 12000), 6}};
+  for (const Case& c : cases) {
+    Bytes coded(c.samples.size());
+    ApplyAudioFilter(c.samples.data(), coded.data(), static_cast<uint32_t>(coded.size()), c.channels);
+    Bytes restored = ExpectSameTransform(StandardAudio, coded, c.channels, 0);
+    EXPECT_EQ(restored, c.samples) << c.samples.size() << " bytes, " << c.channels << " channels";
+  }
+  // On a smooth 8-bit wave the errors are small where the plain bytes are not.
+  Bytes wave = SineWave(30000, 1, 1, 50, 100);
+  Bytes coded(wave.size());
+  ApplyAudioFilter(wave.data(), coded.data(), static_cast<uint32_t>(wave.size()), 1);
+  size_t small = 0, smallBefore = 0;
+  for (size_t i = 0; i < wave.size(); ++i) {
+    small += (coded[i] <= 2 || coded[i] >= 254) ? 1 : 0;
+    smallBefore += (wave[i] <= 2 || wave[i] >= 254) ? 1 : 0;
+  }
+  EXPECT_GT(small, wave.size() * 9 / 10);
+  EXPECT_LT(smallBefore, wave.size() / 10);
 }
 
 }  // namespace

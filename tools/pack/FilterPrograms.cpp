@@ -325,6 +325,115 @@ std::vector<Line> RgbProgram() {
   return p.Lines();
 }
 
+// Audio: R0 = channels, R4 = size; the result goes to [size, 2 * size). Per channel, each
+// sample is the prediction (the previous sample plus three weighted differences) minus the
+// source byte; the weights move by one every 32 samples towards the difference whose sign
+// change would have given the smallest sum of errors. The channel's state lies in the top 68
+// bytes of memory, cleared when the channel starts: a sample counter, four records of a
+// difference and its weight (the first pair stays 0 and stands for the plain error), and the
+// eight error sums in the order the weights are chosen from. No stack: it leaves by a far jump.
+std::vector<Line> AudioProgram() {
+  const uint32_t kSize = 0xFFFFFFA0, kEnd = 0xFFFFFFA4, kChannels = 0xFFFFFFA8,
+                 kChannelStart = 0xFFFFFFAC;  // above the data, wrapped to the top
+  const uint32_t kCounter = 0xFFFFFFBC;       // the state: counter, records, sums
+  const uint32_t kD1 = 0xFFFFFFC8, kD2 = 0xFFFFFFD0, kD3 = 0xFFFFFFD8;
+  const uint32_t kRecords = 0xFFFFFFE0 - 0xFFFFFFC0;  // records lie 32 bytes below the sums
+  const uint32_t src = 2, dest = 1, prev = 5, error = 6, sum = 0, at = 3, t = 4, v = 7;
+  ProgramBuilder p;
+  p.Add(Op(FilterMov, M(3, kFilterGlobalOutputAddress), R(4)));
+  p.Add(Op(FilterMov, A(kChannels), R(0)));
+  p.Add(Op(FilterMov, A(kSize), R(4)));
+  p.Add(Op(FilterMov, A(kChannelStart), R(4)));
+  p.Add(Op(FilterAdd, R(4), R(4)));
+  p.Add(Op(FilterMov, A(kEnd), R(4)));
+  const int channel = p.NewLabel(), clear = p.NewLabel(), sample = p.NewLabel(),
+            weights = p.NewLabel(), adapted = p.NewLabel(), search = p.NewLabel(),
+            notLess = p.NewLabel(), increase = p.NewLabel();
+  p.Bind(channel);
+  p.Add(Op(FilterMov, R(at), I(kCounter)));
+  p.Bind(clear);
+  p.Add(Op(FilterMov, M(at), I(0)));
+  p.Add(Op(FilterInc, R(at)));
+  p.JumpTo(FilterJnz, clear);
+  p.Add(Op(FilterSub, R(prev), R(prev)));
+  p.Add(Op(FilterMov, R(dest), A(kChannelStart)));
+  p.Bind(sample);
+  p.Add(Op(FilterMovsx, R(error), M(src)));
+  p.Add(Op(FilterShl, R(error), I(3)));  // the error the sums see: source byte * 8
+  p.Add(Op(FilterMov, R(sum), R(prev)));
+  p.Add(Op(FilterShl, R(sum), I(3)));
+  p.Add(Op(FilterMov, R(at), I(0xFFFFFFE0)));
+  p.Bind(weights);  // per record: sum += weight * d; the two sums += |error -+ d|
+  p.Add(Op(FilterMov, R(v), M(at, 0u - kRecords)));
+  p.Add(Op(FilterMov, R(t), M(at, 4u - kRecords)));
+  p.Add(Op(FilterMul, R(t), R(v)));
+  p.Add(Op(FilterAdd, R(sum), R(t)));
+  for (uint32_t half = 0; half < 2; ++half) {
+    p.Add(Op(FilterMov, R(t), R(error)));
+    p.Add(Op(half == 0 ? FilterSub : FilterAdd, R(t), R(v)));
+    const int positive = p.NewLabel();
+    p.Add(Op(FilterTest, R(t), R(t)));
+    p.JumpTo(FilterJns, positive);
+    p.Add(Op(FilterNeg, R(t)));
+    p.Bind(positive);
+    p.Add(Op(FilterAdd, half == 0 ? M(at) : M(at, 4), R(t)));
+  }
+  p.Add(Op(FilterAdd, R(at), I(8)));
+  p.JumpTo(FilterJnz, weights);
+  p.Add(Op(FilterShr, R(sum), I(3)));
+  p.Add(OpB(FilterSub, R(sum), M(src)));
+  p.Add(OpB(FilterMov, M(dest), R(sum)));
+  p.Add(Op(FilterMovzx, R(t), M(dest)));
+  p.Add(Op(FilterMov, R(v), R(t)));
+  p.Add(Op(FilterSub, R(v), R(prev)));
+  p.Add(Op(FilterShl, R(v), I(24)));
+  p.Add(Op(FilterSar, R(v), I(24)));  // the step, as a signed byte
+  p.Add(Op(FilterMov, R(prev), R(t)));
+  p.Add(Op(FilterXchg, R(v), A(kD1)));  // d3 = d2, d2 = step - d1, d1 = step
+  p.Add(Op(FilterNeg, R(v)));
+  p.Add(Op(FilterAdd, R(v), A(kD1)));
+  p.Add(Op(FilterXchg, R(v), A(kD2)));
+  p.Add(Op(FilterMov, A(kD3), R(v)));
+  p.Add(Op(FilterInc, R(src)));
+  p.Add(Op(FilterTest, A(kCounter), I(31)));
+  p.JumpTo(FilterJnz, adapted);
+  // Every 32 samples: the smallest sum (the first of equals), all sums cleared.
+  const uint32_t best = sum, bestAt = t;
+  p.Add(Op(FilterMov, R(best), I(0xFFFFFFFF)));
+  p.Add(Op(FilterMov, R(at), I(0xFFFFFFE0)));
+  p.Bind(search);
+  p.Add(Op(FilterCmp, M(at), R(best)));
+  p.JumpTo(FilterJae, notLess);
+  p.Add(Op(FilterMov, R(best), M(at)));
+  p.Add(Op(FilterMov, R(bestAt), R(at)));
+  p.Bind(notLess);
+  p.Add(Op(FilterMov, M(at), I(0)));
+  p.Add(Op(FilterAdd, R(at), I(4)));
+  p.JumpTo(FilterJnz, search);
+  // The first sum of a pair lowers its record's weight down to -17, the second raises it
+  // up to 16 (the first record's weight meets a difference of 0 and changes nothing).
+  p.Add(Op(FilterTest, R(bestAt), I(4)));
+  p.JumpTo(FilterJnz, increase);
+  p.Add(Op(FilterCmp, M(bestAt, 4u - kRecords), I(0xFFFFFFEF)));
+  p.JumpTo(FilterJz, adapted);
+  p.Add(Op(FilterDec, M(bestAt, 4u - kRecords)));
+  p.JumpTo(FilterJmp, adapted);
+  p.Bind(increase);
+  p.Add(Op(FilterCmp, M(bestAt, 0u - kRecords), I(16)));
+  p.JumpTo(FilterJz, adapted);
+  p.Add(Op(FilterInc, M(bestAt, 0u - kRecords)));
+  p.Bind(adapted);
+  p.Add(Op(FilterInc, A(kCounter)));
+  p.Add(Op(FilterAdd, R(dest), A(kChannels)));
+  p.Add(Op(FilterCmp, R(dest), A(kEnd)));
+  p.JumpTo(FilterJb, sample);
+  p.Add(Op(FilterInc, A(kChannelStart)));
+  p.Add(Op(FilterCmp, R(src), A(kSize)));
+  p.JumpTo(FilterJb, channel);
+  p.Leave(FilterJmp);
+  return p.Lines();
+}
+
 constexpr size_t kE8Length = 53;
 constexpr uint32_t kE8Crc = 0xAD576887;
 constexpr size_t kE8E9Length = 57;
@@ -333,6 +442,8 @@ constexpr size_t kDeltaLength = 29;
 constexpr uint32_t kDeltaCrc = 0x0E06077D;
 constexpr size_t kRgbLength = 149;
 constexpr uint32_t kRgbCrc = 0x1C2C5DC8;
+constexpr size_t kAudioLength = 216;
+constexpr uint32_t kAudioCrc = 0xBC85E701;
 
 // Pads the assembled code to `length` bytes; every bit after the code is free, plus `extra`.
 bool Finish(const BitSink& code, size_t length, uint32_t crc, std::vector<size_t> extra,
@@ -384,6 +495,12 @@ std::vector<uint8_t> BuildDelta() {
 std::vector<uint8_t> BuildRgb() {
   std::vector<uint8_t> out;
   if (!Finish(Assemble(RgbProgram()), kRgbLength, kRgbCrc, {}, out)) out.clear();
+  return out;
+}
+
+std::vector<uint8_t> BuildAudio() {
+  std::vector<uint8_t> out;
+  if (!Finish(Assemble(AudioProgram()), kAudioLength, kAudioCrc, {}, out)) out.clear();
   return out;
 }
 
@@ -446,12 +563,14 @@ const std::vector<uint8_t>& PackerFilterProgram(uint32_t kind) {
   static const std::vector<uint8_t> e8e9 = BuildX86(true);
   static const std::vector<uint8_t> delta = BuildDelta();
   static const std::vector<uint8_t> rgb = BuildRgb();
+  static const std::vector<uint8_t> audio = BuildAudio();
   static const std::vector<uint8_t> none;
   switch (kind) {
     case StandardE8: return e8;
     case StandardE8E9: return e8e9;
     case StandardDelta: return delta;
     case StandardRgb: return rgb;
+    case StandardAudio: return audio;
     default: return none;
   }
 }
