@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "tools/pack/FilterDetect.h"
 #include "tools/pack/FilterPrograms.h"
 #include "tools/pack/LzCodeShapes.h"
 #include "tools/pack/LzHuffmanCode.h"
@@ -275,17 +276,25 @@ void LzEncoder::PassThrough(const uint8_t* data, size_t size) {
   }
 }
 
+// Pictures and sound are looked for from this level on: the trial costs time, and the faster
+// levels are for speed.
+constexpr int kMediaFilterLevel = 3;
+
 // The filtered ranges of the entry: all of it for a forced filter, else the code of an x86
-// executable whose headers are in `head`.
+// executable, or the pixels of a bitmap or the samples of a wave file that pack smaller
+// through a filter, found from the headers in `head`.
 void LzEncoder::PlanFilters(const uint8_t* head, size_t size) {
   filtersPlanned = true;
   if (options.filter != LzFilterNone) {
-    filterRanges.push_back({0, UINT64_MAX, options.filter});
+    filterRanges.push_back({0, UINT64_MAX, options.filter, options.deltaChannels});
     return;
   }
   if (!options.autoFilters || size == 0) return;
   for (const FileRange& r : FindX86CodeRanges(head, size, entrySize))
-    filterRanges.push_back({r.start, r.end, LzFilterE8E9});
+    filterRanges.push_back({r.start, r.end, LzFilterE8E9, 0});
+  if (!filterRanges.empty() || options.level < kMediaFilterLevel) return;
+  for (const MediaRange& r : FindMediaRanges(head, size, entrySize))
+    filterRanges.push_back({r.start, r.end, r.kind, r.param});
 }
 
 void LzEncoder::AppendData(const uint8_t* data, size_t size) {
@@ -323,13 +332,11 @@ void LzEncoder::TakeRaw(const uint8_t* data, size_t size, bool final) {
       entryOffset += n;
     } else {
       const FilterRange& r = filterRanges[rangeIndex];
-      uint32_t blockSize = kX86FilterBlockLimit - 1;
-      if (r.kind == LzFilterDelta)
-        blockSize = (kDeltaFilterBlockLimit - 1) / options.deltaChannels * options.deltaChannels;
+      const uint32_t blockSize = LzFilterBlockSize(r.kind, r.param);
       n = static_cast<size_t>(std::min<uint64_t>({uint64_t(size), r.end - at, blockSize - raw.size()}));
       raw.insert(raw.end(), data, data + n);
       if (raw.size() == blockSize || at + n == r.end) {
-        FilterSegment(raw.data(), static_cast<uint32_t>(raw.size()), r.kind);
+        FilterSegment(raw.data(), static_cast<uint32_t>(raw.size()), r);
         raw.clear();
       }
     }
@@ -337,29 +344,40 @@ void LzEncoder::TakeRaw(const uint8_t* data, size_t size, bool final) {
     size -= n;
   }
   if (final && !raw.empty()) {
-    FilterSegment(raw.data(), static_cast<uint32_t>(raw.size()), filterRanges[rangeIndex].kind);
+    FilterSegment(raw.data(), static_cast<uint32_t>(raw.size()), filterRanges[rangeIndex]);
     raw.clear();
   }
 }
 
 // Transforms one block, queues its filter record and hands the result to the tokenizer.
 // Blocks the filter cannot take go in unchanged, without a record.
-void LzEncoder::FilterSegment(const uint8_t* data, uint32_t size, LzFilterKind kind) {
-  Segment seg{historyBase + end, size, 0, 0};
+void LzEncoder::FilterSegment(const uint8_t* data, uint32_t size, const FilterRange& range) {
+  Segment seg{historyBase + end, size, 0, range.param};
   bool ok = false;
   filtered.resize(size);
-  if (kind == LzFilterDelta) {
-    seg.kind = StandardDelta;
-    seg.channels = options.deltaChannels;
-    if (size >= seg.channels) {
-      ApplyDeltaFilter(data, filtered.data(), size, seg.channels);
-      ok = true;
+  switch (range.kind) {
+    case LzFilterDelta:
+      seg.kind = StandardDelta;
+      ok = range.param >= 1 && size >= range.param;
+      if (ok) ApplyDeltaFilter(data, filtered.data(), size, range.param);
+      break;
+    case LzFilterAudio:
+      seg.kind = StandardAudio;
+      ok = range.param >= 1 && size >= range.param;
+      if (ok) ApplyAudioFilter(data, filtered.data(), size, range.param);
+      break;
+    case LzFilterRgb:
+      seg.kind = StandardRgb;
+      seg.r0 = range.param + 3;
+      ok = size >= 1 && ApplyRgbFilter(data, filtered.data(), size, range.param, 0);
+      break;
+    default: {
+      const bool jumps = range.kind == LzFilterE8E9;
+      seg.kind = jumps ? StandardE8E9 : StandardE8;
+      std::memcpy(filtered.data(), data, size);
+      ok = size >= 5 && ApplyX86Filter(filtered.data(), size, static_cast<uint32_t>(entryOffset), jumps);
+      break;
     }
-  } else {
-    const bool jumps = kind == LzFilterE8E9;
-    seg.kind = jumps ? StandardE8E9 : StandardE8;
-    std::memcpy(filtered.data(), data, size);
-    ok = size >= 5 && ApplyX86Filter(filtered.data(), size, static_cast<uint32_t>(entryOffset), jumps);
   }
   entryOffset += size;
   if (ok) {
@@ -543,10 +561,15 @@ void LzEncoder::EmitFilterRecord(const Segment& seg) {
     flags |= 0x20;
     PutFilterNumber(w, seg.length);
   }
-  if (seg.kind == StandardDelta) {
+  if (seg.kind == StandardDelta || seg.kind == StandardAudio) {
     flags |= 0x10;
-    w.Put(0x01, 7);  // R0 only
-    PutFilterNumber(w, seg.channels);
+    w.Put(0x01, 7);  // R0 only: the channels
+    PutFilterNumber(w, seg.r0);
+  } else if (seg.kind == StandardRgb) {
+    flags |= 0x10;
+    w.Put(0x03, 7);  // R0: width + 3; R1: posR, 0 as blocks start at a pixel
+    PutFilterNumber(w, seg.r0);
+    PutFilterNumber(w, 0);
   }
   if (newSlot) {
     const std::vector<uint8_t>& program = PackerFilterProgram(seg.kind);

@@ -93,13 +93,14 @@ class LzEncoder {
   struct Segment {  // a filtered block of the history, in stream positions
     uint64_t start;
     uint32_t length;
-    uint32_t kind;      // StandardE8, StandardE8E9 or StandardDelta
-    uint32_t channels;  // delta only
+    uint32_t kind;  // StandardE8, StandardE8E9, StandardDelta, StandardRgb or StandardAudio
+    uint32_t r0;    // delta and audio: channels; RGB: width + 3
   };
   struct FilterRange {  // entry offsets that go through a filter
     uint64_t start;
     uint64_t end;
     LzFilterKind kind;
+    uint32_t param;  // delta and audio: channels; RGB: bytes a row (a multiple of 3)
   };
   struct Candidate {
     uint32_t length = 0;
@@ -141,7 +142,7 @@ class LzEncoder {
   size_t TakeIntoHistory(const uint8_t* data, size_t size);
   void PlanFilters(const uint8_t* head, size_t size);
   void TakeRaw(const uint8_t* data, size_t size, bool final);
-  void FilterSegment(const uint8_t* data, uint32_t size, LzFilterKind kind);
+  void FilterSegment(const uint8_t* data, uint32_t size, const FilterRange& range);
   void Tokenize(bool final);
   Candidate FindBest(size_t index, uint32_t maxLength, uint32_t depthLimit);
   void InsertUpTo(size_t index);

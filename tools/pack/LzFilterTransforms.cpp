@@ -5,6 +5,13 @@
 
 #include "platform/Endian.h"
 
+uint32_t LzFilterBlockSize(LzFilterKind kind, uint32_t param) {
+  if (kind == LzFilterE8 || kind == LzFilterE8E9) return kX86FilterBlockLimit - 1;
+  uint32_t unit = param == 0 ? 1 : param;
+  if (unit >= kDeltaFilterBlockLimit) unit = kind == LzFilterRgb ? 3 : 1;
+  return (kDeltaFilterBlockLimit - 1) / unit * unit;
+}
+
 uint32_t UndoX86Operand(uint32_t value, uint32_t offset) {
   const int32_t address = static_cast<int32_t>(value);
   if (address < 0) {

@@ -9,12 +9,19 @@ enum LzFilterKind : uint32_t {
   LzFilterE8 = 1,    // x86 call targets made absolute
   LzFilterE8E9 = 2,  // x86 call and jump targets made absolute
   LzFilterDelta = 3, // byte-wise deltas per channel
+  LzFilterRgb = 4,   // 24-bit pixels: green taken from red and blue, rows predicted
+  LzFilterAudio = 5, // 8-bit samples per channel through an adaptive predictor
 };
 
 // Largest block each filter runs on (the extractor skips longer ones).
 constexpr uint32_t kX86FilterBlockLimit = 0x3C000;    // size must stay below this
 constexpr uint32_t kDeltaFilterBlockLimit = 0x1E000;  // size must stay below this
 constexpr uint32_t kMaxDeltaChannels = 32;
+
+// The largest block a range of this filter is cut into: below the routine's limit, whole rows
+// (RGB, `param` bytes a row) or frames (delta and audio, `param` channels), so that every
+// block starts at a pixel or frame.
+uint32_t LzFilterBlockSize(LzFilterKind kind, uint32_t param);
 
 // Rewrites E8 (and E9 when jumpsToo) operands in place so that the extractor's x86 routine,
 // run with R6 = fileOffset, restores them. False (data unchanged) when some operand has no
