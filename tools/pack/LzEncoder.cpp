@@ -134,6 +134,26 @@ uint64_t ItemCost(const std::vector<TableItem>& items, uint8_t* bl) {
 
 }  // namespace
 
+namespace {
+
+// The decimal number after `prefix` in `text`: at most `digits` digits, no sign; 0 when there
+// is none.
+uint32_t FilterCount(const char* text, const char* prefix, size_t digits) {
+  const size_t n = std::strlen(prefix);
+  if (std::strncmp(text, prefix, n) != 0) return 0;
+  text += n;
+  const size_t length = std::strlen(text);
+  if (length == 0 || length > digits) return 0;
+  uint32_t value = 0;
+  for (const char* c = text; *c; ++c) {
+    if (*c < '0' || *c > '9') return 0;
+    value = value * 10 + uint32_t(*c - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
 bool ParseLzFilter(const char* text, LzEncodeOptions& options) {
   if (text == nullptr) return false;
   if (std::strcmp(text, "e8") == 0) {
@@ -144,17 +164,18 @@ bool ParseLzFilter(const char* text, LzEncodeOptions& options) {
     options.filter = LzFilterE8E9;
     return true;
   }
-  if (std::strncmp(text, "delta:", 6) == 0) {
-    const char* digits = text + 6;
-    if (*digits == '\0' || std::strlen(digits) > 2) return false;
-    uint32_t n = 0;
-    for (const char* c = digits; *c; ++c) {
-      if (*c < '0' || *c > '9') return false;
-      n = n * 10 + uint32_t(*c - '0');
+  for (LzFilterKind kind : {LzFilterDelta, LzFilterAudio}) {
+    const uint32_t n = FilterCount(text, kind == LzFilterDelta ? "delta:" : "audio:", 2);
+    if (n >= 1 && n <= kMaxDeltaChannels) {
+      options.filter = kind;
+      options.deltaChannels = n;
+      return true;
     }
-    if (n < 1 || n > kMaxDeltaChannels) return false;
-    options.filter = LzFilterDelta;
-    options.deltaChannels = n;
+  }
+  const uint32_t row = FilterCount(text, "rgb:", 5);
+  if (row >= 3 && row % 3 == 0) {
+    options.filter = LzFilterRgb;
+    options.rgbRowBytes = row;
     return true;
   }
   return false;
@@ -286,7 +307,11 @@ constexpr int kMediaFilterLevel = 3;
 void LzEncoder::PlanFilters(const uint8_t* head, size_t size) {
   filtersPlanned = true;
   if (options.filter != LzFilterNone) {
-    filterRanges.push_back({0, UINT64_MAX, options.filter, options.deltaChannels});
+    const bool rgb = options.filter == LzFilterRgb;
+    const uint32_t param = rgb ? options.rgbRowBytes : options.deltaChannels;
+    const bool valid = rgb ? param >= 3 && param % 3 == 0 : param >= 1 && param <= kMaxDeltaChannels;
+    if (valid || options.filter == LzFilterE8 || options.filter == LzFilterE8E9)
+      filterRanges.push_back({0, UINT64_MAX, options.filter, param});
     return;
   }
   if (!options.autoFilters || size == 0) return;

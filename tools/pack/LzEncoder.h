@@ -27,14 +27,16 @@
 struct LzEncodeOptions {
   int level = 3;                    // 1 fastest .. 5 best
   LzFilterKind filter = LzFilterNone;
-  uint32_t deltaChannels = 1;       // delta filter: 1 to kMaxDeltaChannels
+  uint32_t deltaChannels = 1;       // delta and audio filters: 1 to kMaxDeltaChannels
+  uint32_t rgbRowBytes = 0;         // RGB filter: bytes a row, a multiple of 3
   uint32_t blockTokens = 0;         // tokens per Huffman block; 0: the level's default
   // With no filter forced: the x86 filter on the code sections of PE and ELF files, found in
   // the entry's first piece (which must hold the headers; the archive builder's pieces do).
   bool autoFilters = true;
 };
 
-// Parses "e8", "e8e9" or "delta:N" (N 1 to 32) into options. False for anything else.
+// Parses "e8", "e8e9", "delta:N" or "audio:N" (N channels, 1 to 32) or "rgb:N" (N bytes a
+// row, a multiple of 3, up to 5 digits) into options. False for anything else.
 bool ParseLzFilter(const char* text, LzEncodeOptions& options);
 
 // Counters for tests and the report.
