@@ -33,7 +33,9 @@ uint32_t Noise(uint32_t& x) {
 }
 
 // An uncompressed bitmap file of `bits` (24 or 32) per pixel, rows bottom up and padded to 4
-// bytes: a smooth picture (shaded discs on gradients) with a little noise.
+// bytes: a shaded disc on gradients and fine vertical stripes, with a little noise. The
+// stripes change fast from pixel to pixel but not from row to row, as the detail of a photo
+// does: the picture predicts better from the row above than from the left.
 Bytes MakeBitmap(int32_t width, int32_t height, uint32_t bits, uint32_t compression = 0) {
   const uint32_t stride = (uint32_t(width) * bits / 8 + 3) & ~3u;
   const uint32_t pixels = 54;
@@ -57,7 +59,7 @@ Bytes MakeBitmap(int32_t width, int32_t height, uint32_t bits, uint32_t compress
       const double disc = std::max(0.0, 1.0 - std::sqrt(dx * dx + dy * dy) / (width * 0.3));
       for (int c = 0; c < 3; ++c)
         p[c] = uint8_t(40 + c * 30 + i * (c + 1) * 60 / width + y * 50 / std::abs(height) +
-                       disc * 90 + Noise(x) % 5);
+                       disc * 60 + 30 * std::sin(i * 0.9 + c) + Noise(x) % 5);
       if (bits == 32) p[3] = 255;
     }
   return b;
@@ -113,6 +115,20 @@ Packed Pack(const Bytes& data, int level, bool autoFilters) {
   return p;
 }
 
+// Records of four 16-bit counters that move slowly.
+Bytes CounterTable(size_t records, uint32_t seed) {
+  Bytes table;
+  uint32_t x = seed;
+  uint16_t v[4] = {1000, 20000, 300, 45000};
+  for (size_t i = 0; i < records; ++i)
+    for (int k = 0; k < 4; ++k) {
+      v[k] = uint16_t(v[k] + 3 + k + Noise(x) % 4);
+      table.push_back(uint8_t(v[k]));
+      table.push_back(uint8_t(v[k] >> 8));
+    }
+  return table;
+}
+
 TEST(FilterDetect, FindsThePixelsAndSamplesAndPicksAFilter) {
   struct Case {
     const char* name;
@@ -160,16 +176,8 @@ TEST(FilterDetect, LeavesOtherFilesAlone) {
 }
 
 TEST(FilterDetect, DeltaOnlyForTablesThatGainClearly) {
-  // Records of four 16-bit counters that move slowly: delta by the record's bytes wins.
-  Bytes table;
-  uint32_t x = 5;
-  uint16_t v[4] = {1000, 20000, 300, 45000};
-  for (int i = 0; i < 20000; ++i)
-    for (int k = 0; k < 4; ++k) {
-      v[k] = uint16_t(v[k] + 3 + k + Noise(x) % 4);
-      table.push_back(uint8_t(v[k]));
-      table.push_back(uint8_t(v[k] >> 8));
-    }
+  // Slowly moving 16-bit counters: delta by the record's bytes wins.
+  const Bytes table = CounterTable(20000, 5);
   const uint32_t channels = ChooseDeltaChannels(table.data(), 0x1DFF8);
   EXPECT_TRUE(channels == 2 || channels == 4 || channels == 8) << channels;
   const Bytes text = ppmtest::Text(0x1DFFF, 9);
@@ -201,6 +209,27 @@ TEST(LzMediaFilter, BitmapsAndWavesPackSmallerAndDecode) {
     // The faster levels do not look for them.
     EXPECT_EQ(0u, Pack(c.file, 2, true).records) << c.name;
   }
+}
+
+TEST(LzMediaFilter, TablesInsideOtherDataGetDeltaByTrial) {
+  // Text, a table, text: only the table's blocks are filtered, and the whole packs smaller.
+  const Bytes text = ppmtest::Text(300000, 4);
+  const Bytes table = CounterTable(40000, 6);
+  Bytes mixed(text.begin(), text.begin() + 150000);
+  mixed.insert(mixed.end(), table.begin(), table.end());
+  mixed.insert(mixed.end(), text.begin() + 150000, text.end());
+  const Packed with = Pack(mixed, 3, true);
+  const Packed without = Pack(mixed, 3, false);
+  EXPECT_GE(with.records, 3u);
+  EXPECT_LE(with.records, 6u);  // 320,000 table bytes: five 64 KiB blocks, give or take one
+  EXPECT_LT(with.bytes.size() * 10, without.bytes.size() * 9);
+  std::printf("text + table + text %7zu bytes: %7zu with the filter, %7zu without\n", mixed.size(),
+              with.bytes.size(), without.bytes.size());
+  lzenc::DecoderRun run;
+  EXPECT_TRUE(run.Entry(with.bytes, mixed.size(), false) == mixed);
+  // Text alone, and the table at a fast level, get no filter: the same bytes as without.
+  EXPECT_EQ(Pack(text, 3, true).bytes, Pack(text, 3, false).bytes);
+  EXPECT_EQ(0u, Pack(table, 2, true).records);
 }
 
 TEST(LzMediaFilter, SolidRunOfPicturesAndSoundDecodes) {

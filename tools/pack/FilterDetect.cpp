@@ -25,16 +25,30 @@ uint64_t Log2Fixed(uint64_t x) {
   return uint64_t(whole) * 256 + fraction;
 }
 
+// Order-0 entropy of `count` bytes of these frequencies, in 1/256 bit.
+uint64_t EntropyBits(const uint64_t* freq, uint64_t count) {
+  if (count == 0) return 0;
+  uint64_t bits = count * Log2Fixed(count);
+  for (int b = 0; b < 256; ++b)
+    if (freq[b] > 0) bits -= freq[b] * Log2Fixed(freq[b]);
+  return bits;
+}
+
 constexpr uint32_t kHashBits = 14;
 constexpr uint32_t kMatchMinimum = 4;
 constexpr uint32_t kMatchLongest = 255;
-constexpr uint64_t kMatchCost = 24 * 256;  // a match's length and distance, roughly
+// A match's length and distance slot, roughly (a new distance also pays its low bits).
+constexpr uint64_t kMatchCost = 8 * 256;
+constexpr uint64_t kRepeatMatchCost = 6 * 256;
 
 // The trial runs on at most this much of a range, from its start.
 constexpr size_t kTrialBytes = 0x1DFFF;
 // A filter must save this share of the estimate (in 1/64) to be taken.
 constexpr uint64_t kMediaMargin = 2;   // pictures and sound: the filter is made for them
 constexpr uint64_t kTableMargin = 8;   // anything else: only a clear gain
+// Shorter blocks are not tried for delta: too few bytes to tell.
+constexpr size_t kTableTrialMinimum = 0x1000;
+constexpr size_t kTableSample = 0x4000;
 
 // Bitmap file: "BM", the pixel array offset at 10, the info header at 14.
 constexpr size_t kBitmapFileHeader = 14;
@@ -176,7 +190,8 @@ void WaveRanges(const uint8_t* h, size_t size, uint64_t fileSize, std::vector<Me
 uint64_t EstimatePackedBits(const uint8_t* data, size_t size) {
   std::unique_ptr<uint32_t[]> table(new uint32_t[size_t(1) << kHashBits]());
   uint64_t freq[256] = {};
-  uint64_t literals = 0, matches = 0;
+  uint64_t literals = 0, bits = 0;
+  size_t lastDistance = 0;
   size_t i = 0;
   while (i < size) {
     if (i + kMatchMinimum <= size) {
@@ -189,7 +204,10 @@ uint64_t EstimatePackedBits(const uint8_t* data, size_t size) {
         const size_t from = candidate - 1;
         while (i + length < size && length < kMatchLongest && data[from + length] == data[i + length])
           ++length;
-        ++matches;
+        // A repeated distance is cheap; a new one costs its slot and its low bits.
+        const size_t distance = i - from;
+        bits += distance == lastDistance ? kRepeatMatchCost : kMatchCost + Log2Fixed(distance);
+        lastDistance = distance;
         i += length;
         continue;
       }
@@ -197,13 +215,7 @@ uint64_t EstimatePackedBits(const uint8_t* data, size_t size) {
     ++freq[data[i++]];
     ++literals;
   }
-  uint64_t bits = matches * kMatchCost;
-  if (literals > 0) {
-    bits += literals * Log2Fixed(literals);
-    for (uint64_t f : freq)
-      if (f > 0) bits -= f * Log2Fixed(f);
-  }
-  return bits;
+  return bits + EntropyBits(freq, literals);
 }
 
 std::vector<MediaRange> FindMediaRanges(const uint8_t* head, size_t size, uint64_t fileSize) {
@@ -215,8 +227,35 @@ std::vector<MediaRange> FindMediaRanges(const uint8_t* head, size_t size, uint64
 }
 
 uint32_t ChooseDeltaChannels(const uint8_t* data, size_t size) {
-  static const std::vector<Candidate> candidates = {
-      {LzFilterDelta, 1}, {LzFilterDelta, 2}, {LzFilterDelta, 3}, {LzFilterDelta, 4}, {LzFilterDelta, 8}};
-  const Candidate c = ChooseFilter(data, size, candidates, kTableMargin);
+  if (size < kTableTrialMinimum) return 0;
+  // The quick looks go over a sample from the start of the block.
+  const size_t sample = std::min(size, kTableSample);
+  // Text packs well as it is, and its deltas look better to a byte count than they are.
+  size_t plainText = 0;
+  for (size_t i = 0; i < sample; ++i) {
+    const uint8_t b = data[i];
+    plainText += (b >= 0x20 && b < 0x7F) || b == '\n' || b == '\r' || b == '\t' ? 1 : 0;
+  }
+  if (plainText * 10 >= sample * 8) return 0;
+  // The channel count whose deltas have the lowest order-0 entropy, if clearly below the
+  // bytes' own; then the fuller estimate on the whole block must agree.
+  static const uint32_t kChannels[] = {1, 2, 3, 4, 8};
+  uint64_t freq[256] = {};
+  for (size_t i = 0; i < sample; ++i) ++freq[data[i]];
+  const uint64_t plain = EntropyBits(freq, sample);
+  uint64_t bestBits = plain - plain * kTableMargin / 64;
+  uint32_t best = 0;
+  for (uint32_t channels : kChannels) {
+    std::fill(freq, freq + 256, 0);
+    for (size_t i = 0; i < sample; ++i)
+      ++freq[static_cast<uint8_t>(data[i] - (i >= channels ? data[i - channels] : 0))];
+    const uint64_t bits = EntropyBits(freq, sample);
+    if (bits < bestBits) {
+      bestBits = bits;
+      best = channels;
+    }
+  }
+  if (best == 0) return 0;
+  const Candidate c = ChooseFilter(data, size, {{LzFilterDelta, best}}, kTableMargin);
   return c.kind == LzFilterDelta ? c.param : 0;
 }

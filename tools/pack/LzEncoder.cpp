@@ -297,13 +297,14 @@ void LzEncoder::PassThrough(const uint8_t* data, size_t size) {
   }
 }
 
-// Pictures and sound are looked for from this level on: the trial costs time, and the faster
-// levels are for speed.
+// Pictures and sound are looked for, and other data tried for the delta filter, from this
+// level on: the trials cost time, and the faster levels are for speed.
 constexpr int kMediaFilterLevel = 3;
 
 // The filtered ranges of the entry: all of it for a forced filter, else the code of an x86
 // executable, or the pixels of a bitmap or the samples of a wave file that pack smaller
-// through a filter, found from the headers in `head`.
+// through a filter, found from the headers in `head`; from the media level on, the stretches
+// between them (all of the entry when there are none) go through the block trial.
 void LzEncoder::PlanFilters(const uint8_t* head, size_t size) {
   filtersPlanned = true;
   if (options.filter != LzFilterNone) {
@@ -317,9 +318,21 @@ void LzEncoder::PlanFilters(const uint8_t* head, size_t size) {
   if (!options.autoFilters || size == 0) return;
   for (const FileRange& r : FindX86CodeRanges(head, size, entrySize))
     filterRanges.push_back({r.start, r.end, LzFilterE8E9, 0});
-  if (!filterRanges.empty() || options.level < kMediaFilterLevel) return;
-  for (const MediaRange& r : FindMediaRanges(head, size, entrySize))
-    filterRanges.push_back({r.start, r.end, r.kind, r.param});
+  if (options.level < kMediaFilterLevel) return;
+  if (filterRanges.empty()) {
+    for (const MediaRange& r : FindMediaRanges(head, size, entrySize))
+      filterRanges.push_back({r.start, r.end, r.kind, r.param});
+  }
+  // The rest goes by blocks through a trial of the delta filter.
+  std::vector<FilterRange> all;
+  uint64_t at = 0;
+  for (const FilterRange& r : filterRanges) {
+    if (r.start > at) all.push_back({at, r.start, LzFilterDeltaTrial, 0});
+    all.push_back(r);
+    at = r.end;
+  }
+  if (at < entrySize) all.push_back({at, entrySize, LzFilterDeltaTrial, 0});
+  filterRanges.swap(all);
 }
 
 void LzEncoder::AppendData(const uint8_t* data, size_t size) {
@@ -355,6 +368,23 @@ void LzEncoder::TakeRaw(const uint8_t* data, size_t size, bool final) {
       n = static_cast<size_t>(std::min<uint64_t>(size, plain));
       AppendData(data, n);
       entryOffset += n;
+    } else if (filterRanges[rangeIndex].kind == LzFilterDeltaTrial) {
+      // Tried block by block straight from the piece: blocks the trial turns down go on
+      // together, as the piece came, and cost nothing but the trial.
+      n = static_cast<size_t>(std::min<uint64_t>(size, filterRanges[rangeIndex].end - at));
+      size_t plainFrom = 0;
+      for (size_t block = 0; block < n; block += kDeltaTrialBlock) {
+        const size_t length = std::min<size_t>(kDeltaTrialBlock, n - block);
+        const uint32_t channels = ChooseDeltaChannels(data + block, length);
+        if (channels == 0) continue;
+        AppendData(data + plainFrom, block - plainFrom);
+        entryOffset += block - plainFrom;
+        FilterSegment(data + block, static_cast<uint32_t>(length),
+                      {at + block, at + block + length, LzFilterDelta, channels});
+        plainFrom = block + length;
+      }
+      AppendData(data + plainFrom, n - plainFrom);
+      entryOffset += n - plainFrom;
     } else {
       const FilterRange& r = filterRanges[rangeIndex];
       const uint32_t blockSize = LzFilterBlockSize(r.kind, r.param);

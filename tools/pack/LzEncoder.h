@@ -1,7 +1,7 @@
 // The packer's method 2.9 LZ encoder: hash-chain matching with lazy evaluation over a 4 MiB
 // history, Huffman blocks with code lengths limited to 15 bits, the repeat distances, the
 // last-match and short-distance codes, the low-distance repeat code, and filter records for
-// the standard x86 and delta filters. It mirrors the decoder's state (distances, last match,
+// the standard x86, delta, RGB and audio filters. It mirrors the decoder's state (distances, last match,
 // previous code lengths, tables, filter slots) so a solid entry goes on where the one before
 // stopped, exactly as the decoder does.
 //
@@ -31,7 +31,9 @@ struct LzEncodeOptions {
   uint32_t rgbRowBytes = 0;         // RGB filter: bytes a row, a multiple of 3
   uint32_t blockTokens = 0;         // tokens per Huffman block; 0: the level's default
   // With no filter forced: the x86 filter on the code sections of PE and ELF files, found in
-  // the entry's first piece (which must hold the headers; the archive builder's pieces do).
+  // the entry's first piece (which must hold the headers; the archive builder's pieces do);
+  // from level 3 on also the media filters on bitmap and wave files, and delta on the blocks
+  // of the rest where a trial finds it pays (FilterDetect.h).
   bool autoFilters = true;
 };
 

@@ -11,6 +11,7 @@ enum LzFilterKind : uint32_t {
   LzFilterDelta = 3, // byte-wise deltas per channel
   LzFilterRgb = 4,   // 24-bit pixels: green taken from red and blue, rows predicted
   LzFilterAudio = 5, // 8-bit samples per channel through an adaptive predictor
+  LzFilterDeltaTrial = 6,  // planning only: delta where a trial on a block finds it pays
 };
 
 // Largest block each filter runs on (the extractor skips longer ones).
@@ -22,6 +23,9 @@ constexpr uint32_t kMaxDeltaChannels = 32;
 // (RGB, `param` bytes a row) or frames (delta and audio, `param` channels), so that every
 // block starts at a pixel or frame.
 uint32_t LzFilterBlockSize(LzFilterKind kind, uint32_t param);
+
+// Blocks of LzFilterDeltaTrial: the trial decides for each.
+constexpr uint32_t kDeltaTrialBlock = 0x10000;
 
 // Rewrites E8 (and E9 when jumpsToo) operands in place so that the extractor's x86 routine,
 // run with R6 = fileOffset, restores them. False (data unchanged) when some operand has no
