@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # kiv a -m3 on pictures and sound: a 24-bit bitmap and 8- and 16-bit wave files (made here:
-# gradients with shaded discs, chords of sines) pack smaller than the same bytes whose file
-# header is not recognised, and test and extract back to their bytes, at -m3 and -m5 and
-# with the RGB and audio filters forced.
+# gradients with shaded discs, chords of sines) pack smaller than at -m2, which looks for
+# no filter, and no larger than the same bytes whose file header is not recognised (those
+# get only the block trial's delta filter), and test and extract back to their bytes, at
+# -m3 and -m5 and with the RGB and audio filters forced.
 # Usage: host_kiv_media.sh HOST_BUILD_DIR SOURCE_DIR
 set -u
 . "$(dirname "$0")/check_common.sh"
@@ -50,10 +51,12 @@ size() { stat -c %s "$1"; }
 for f in picture.bmp mono8.wav stereo16.wav; do
   "$kiv" a -q -m3 "with-$f.kiv" "media/$f" > /dev/null 2>&1
   check "$f: add -m3 exit 0" [ $? -eq 0 ]
-  "$kiv" a -q -m3 "without-$f.kiv" "plain/$f" > /dev/null 2>&1
-  a=$(size "with-$f.kiv"); b=$(size "without-$f.kiv")
-  echo "     $f: $(size "media/$f") bytes, $a packed with its filter, $b without"
-  check "$f: smaller with its filter" [ "$a" -lt "$b" ]
+  "$kiv" a -q -m3 "unknown-$f.kiv" "plain/$f" > /dev/null 2>&1
+  "$kiv" a -q -m2 "fast-$f.kiv" "media/$f" > /dev/null 2>&1
+  a=$(size "with-$f.kiv"); b=$(size "unknown-$f.kiv"); c=$(size "fast-$f.kiv")
+  echo "     $f: $(size "media/$f") bytes; -m3 $a, header unknown $b, -m2 $c"
+  check "$f: -m3 smaller than -m2 by a tenth" [ $((a * 10)) -lt $((c * 9)) ]
+  check "$f: no larger than with the header unknown" [ "$a" -le "$b" ]
   "$kiv" t "with-$f.kiv" > /dev/null 2>&1
   check "$f: test exit 0" [ $? -eq 0 ]
   "$kiv" x -q "with-$f.kiv" "out-$f" > /dev/null 2>&1
