@@ -180,6 +180,12 @@ TEST(FilterDetect, DeltaOnlyForTablesThatGainClearly) {
   const Bytes table = CounterTable(20000, 5);
   const uint32_t channels = ChooseDeltaChannels(table.data(), 0x1DFF8);
   EXPECT_TRUE(channels == 2 || channels == 4 || channels == 8) << channels;
+  // The same table right after itself: the bytes as they are repeat their history, which
+  // deltas would not.
+  Bytes twice(table.begin(), table.begin() + 0x10000);
+  twice.insert(twice.end(), table.begin(), table.begin() + 0x10000);
+  EXPECT_NE(0u, ChooseDeltaChannels(twice.data() + 0x10000, 0x10000));
+  EXPECT_EQ(0u, ChooseDeltaChannels(twice.data() + 0x10000, 0x10000, 0x10000));
   const Bytes text = ppmtest::Text(0x1DFFF, 9);
   EXPECT_EQ(0u, ChooseDeltaChannels(text.data(), text.size()));
   const Bytes code = lzenc::X86Code(0x1DFFF);

@@ -34,7 +34,7 @@ uint64_t EntropyBits(const uint64_t* freq, uint64_t count) {
   return bits;
 }
 
-constexpr uint32_t kHashBits = 14;
+constexpr uint32_t kHashBits = 16;
 constexpr uint32_t kMatchMinimum = 4;
 constexpr uint32_t kMatchLongest = 255;
 // A match's length and distance slot, roughly (a new distance also pays its low bits).
@@ -45,7 +45,7 @@ constexpr uint64_t kRepeatMatchCost = 6 * 256;
 constexpr size_t kTrialBytes = 0x1DFFF;
 // A filter must save this share of the estimate (in 1/64) to be taken.
 constexpr uint64_t kMediaMargin = 2;   // pictures and sound: the filter is made for them
-constexpr uint64_t kTableMargin = 8;   // anything else: only a clear gain
+constexpr uint64_t kTableMargin = 20;  // anything else: only a clear gain
 // Shorter blocks are not tried for delta: too few bytes to tell.
 constexpr size_t kTableTrialMinimum = 0x1000;
 constexpr size_t kTableSample = 0x4000;
@@ -96,10 +96,10 @@ bool Transform(const Candidate& c, const uint8_t* data, size_t size, std::vector
 // The candidate whose estimate beats the plain bytes' by the margin, the smallest such;
 // kind LzFilterNone when none does.
 Candidate ChooseFilter(const uint8_t* data, size_t size, const std::vector<Candidate>& candidates,
-                       uint64_t margin) {
+                       uint64_t margin, size_t context = 0) {
   Candidate best{LzFilterNone, 0};
   if (size == 0) return best;
-  const uint64_t plain = EstimatePackedBits(data, size);
+  const uint64_t plain = EstimatePackedBits(data, size, context);
   uint64_t bestBits = plain - plain * margin / 64;
   std::vector<uint8_t> filtered;
   for (const Candidate& c : candidates) {
@@ -187,12 +187,17 @@ void WaveRanges(const uint8_t* h, size_t size, uint64_t fileSize, std::vector<Me
 
 }  // namespace
 
-uint64_t EstimatePackedBits(const uint8_t* data, size_t size) {
+uint64_t EstimatePackedBits(const uint8_t* data, size_t size, size_t context) {
   std::unique_ptr<uint32_t[]> table(new uint32_t[size_t(1) << kHashBits]());
+  // The context is only remembered: matches may reach back into it.
+  data -= context;
+  size += context;
+  for (size_t i = 0; i + kMatchMinimum <= context; ++i)
+    table[(LoadLe32(data + i) * 2654435761u) >> (32 - kHashBits)] = static_cast<uint32_t>(i + 1);
   uint64_t freq[256] = {};
   uint64_t literals = 0, bits = 0;
   size_t lastDistance = 0;
-  size_t i = 0;
+  size_t i = context;
   while (i < size) {
     if (i + kMatchMinimum <= size) {
       const uint32_t key = LoadLe32(data + i);
@@ -226,7 +231,7 @@ std::vector<MediaRange> FindMediaRanges(const uint8_t* head, size_t size, uint64
   return out;
 }
 
-uint32_t ChooseDeltaChannels(const uint8_t* data, size_t size) {
+uint32_t ChooseDeltaChannels(const uint8_t* data, size_t size, size_t context) {
   if (size < kTableTrialMinimum) return 0;
   // The quick looks go over a sample from the start of the block.
   const size_t sample = std::min(size, kTableSample);
@@ -256,6 +261,7 @@ uint32_t ChooseDeltaChannels(const uint8_t* data, size_t size) {
     }
   }
   if (best == 0) return 0;
-  const Candidate c = ChooseFilter(data, size, {{LzFilterDelta, best}}, kTableMargin);
+  // The bytes as they are may repeat what came before, which the filtered ones would not.
+  const Candidate c = ChooseFilter(data, size, {{LzFilterDelta, best}}, kTableMargin, context);
   return c.kind == LzFilterDelta ? c.param : 0;
 }

@@ -29,7 +29,13 @@ struct MediaRange {
 std::vector<MediaRange> FindMediaRanges(const uint8_t* head, size_t size, uint64_t fileSize);
 
 // The delta channels (1 to 4, or 8) that make `size` bytes of data clearly smaller, or 0.
-uint32_t ChooseDeltaChannels(const uint8_t* data, size_t size);
+// The `context` bytes before data (the stream just before it) count as history that the
+// bytes as they are may repeat.
+uint32_t ChooseDeltaChannels(const uint8_t* data, size_t size, size_t context = 0);
 
-// The trial's estimate of the packed size of `size` bytes, in 1/256 bit. For tests.
-uint64_t EstimatePackedBits(const uint8_t* data, size_t size);
+// The trial's estimate of the packed size of `size` bytes after `context` bytes of history
+// (before data), in 1/256 bit.
+uint64_t EstimatePackedBits(const uint8_t* data, size_t size, size_t context = 0);
+
+// History the block trial looks back on.
+constexpr size_t kDeltaTrialContext = 0x30000;

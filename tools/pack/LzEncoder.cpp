@@ -375,7 +375,13 @@ void LzEncoder::TakeRaw(const uint8_t* data, size_t size, bool final) {
       size_t plainFrom = 0;
       for (size_t block = 0; block < n; block += kDeltaTrialBlock) {
         const size_t length = std::min<size_t>(kDeltaTrialBlock, n - block);
-        const uint32_t channels = ChooseDeltaChannels(data + block, length);
+        // The trial sees the stream before the block: the history's end, then this piece.
+        const size_t fromPiece = std::min(block, kDeltaTrialContext);
+        const size_t fromHistory = std::min(end, kDeltaTrialContext - fromPiece);
+        trial.assign(history.get() + end - fromHistory, history.get() + end);
+        trial.insert(trial.end(), data + block - fromPiece, data + block + length);
+        const uint32_t channels =
+            ChooseDeltaChannels(trial.data() + fromHistory + fromPiece, length, fromHistory + fromPiece);
         if (channels == 0) continue;
         AppendData(data + plainFrom, block - plainFrom);
         entryOffset += block - plainFrom;

@@ -196,6 +196,7 @@ class LzEncoder {
   // Filters.
   std::vector<uint8_t> raw;  // input waiting for a whole filter block
   std::vector<uint8_t> filtered;
+  std::vector<uint8_t> trial;    // a block after the stream before it, for the delta trial
   std::deque<Segment> segments;  // filtered blocks not yet reached by the tokenizer
   uint64_t entryOffset = 0;      // bytes of the entry passed on (file offset for x86)
   uint64_t entrySize = UINT64_MAX;
