@@ -3,8 +3,9 @@
 // entry must decode to exactly its bytes. Two more set-ups: the best level's entry encoder
 // choosing between LZ and PPM per entry (with a low trial size so that small inputs switch),
 // entries behind an x86-64 PE header whose code section covers them (the x86 filter on
-// code ranges only), and entries behind a bitmap or wave file header (the media filters,
-// where their trial takes them). The RGB and audio filters are also forced on every entry.
+// code ranges only), entries behind a bitmap or wave file header (the media filters, where
+// their trial takes them) or grown into a table of counters (the block trial's delta). The
+// RGB and audio filters are also forced on every entry.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -155,7 +156,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool entrySolid = solid && e > 0;
     const uint8_t* part = payload + bounds[e];
     size_t n = bounds[e + 1] - bounds[e];
-    if (config == kPeConfig || config == kMediaConfig) {
+    if (config == kMediaConfig && (data[2] & 0x40) != 0) {
+      // A table of slowly moving 16-bit counters, stepped by the payload: large and smooth
+      // enough for the block trial to take the delta filter.
+      entry.clear();
+      uint16_t counters[4] = {};
+      for (size_t i = 0; i < n; ++i)
+        for (int repeat = 0; repeat < 4; ++repeat)
+          for (int k = 0; k < 4; ++k) {
+            counters[k] = uint16_t(counters[k] + (part[i] >> (2 * k) & 3) + k);
+            entry.push_back(uint8_t(counters[k]));
+            entry.push_back(uint8_t(counters[k] >> 8));
+          }
+      part = entry.data();
+      n = entry.size();
+    } else if (config == kPeConfig || config == kMediaConfig) {
       if (config == kPeConfig)
         PutPeHead(entry, n);
       else
