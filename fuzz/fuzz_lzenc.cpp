@@ -1,11 +1,13 @@
 // Round trips through the packer's LZ encoder and the extractor's decoder: the input picks a
 // level and filter, is cut into one to three entries of a solid or non-solid run, and every
-// entry must decode to exactly its bytes. Two more set-ups: the best level's entry encoder
+// entry must decode to exactly its bytes. More set-ups: the best level's entry encoder
 // choosing between LZ and PPM per entry (with a low trial size so that small inputs switch;
 // once more with the PPM order and memory chosen by trial, in pools small enough to overflow,
-// and entries that change between LZ and PPM at their pieces),
-// and entries behind an x86-64 PE header whose code section covers them (the x86 filter on
-// code ranges only).
+// and entries that change between LZ and PPM at their pieces), entries behind an x86-64 PE
+// header whose code section covers them (the x86 filter on code ranges only), entries behind
+// a bitmap or wave file header (the media filters, where their trial takes them) or grown
+// into a table of counters (the block trial's delta). The RGB and audio filters are also
+// forced on every entry.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -36,11 +38,13 @@ class Io : public UnpackIo {
   std::vector<uint8_t> out;
 };
 
-constexpr int kConfigs = 11;
+constexpr int kConfigs = 14;
 constexpr int kAutoConfig = 8;
 constexpr int kPeConfig = 9;
-constexpr int kAutoSearchConfig = 10;  // PPM order and memory by trial, in small pools
+constexpr int kMediaConfig = 12;
+constexpr int kAutoSearchConfig = 13;  // PPM order and memory by trial, in small pools
 constexpr size_t kPeHeadSize = 0x200;
+constexpr size_t kMediaHeadSize = 54;
 
 struct VectorSink : PackedSink {
   void Put(const void* data, size_t size) override {
@@ -91,12 +95,45 @@ void PutPeHead(std::vector<uint8_t>& entry, size_t payload) {
   put32(0x58 + 36, 0x60000020);
 }
 
+// A 24-bit bitmap header (rows of `row` bytes, a multiple of 4) or, for an odd `shape`, a PCM
+// wave header (1 to 4 channels of 8 or 16 bits), padded with a chunk to kMediaHeadSize, whose
+// pixels or samples are the entry's payload.
+void PutMediaHead(std::vector<uint8_t>& entry, size_t payload, uint8_t shape) {
+  entry.assign(kMediaHeadSize, 0);
+  auto put = [&](size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) entry[at + i] = uint8_t(v >> (8 * i));
+  };
+  if (shape & 1) {
+    const uint32_t channels = 1 + (shape >> 1) % 4, frame = channels * (shape & 0x20 ? 2 : 1);
+    std::memcpy(&entry[0], "RIFF\0\0\0\0WAVEfmt ", 16);
+    put(16, 16, 4);
+    put(20, 1, 2);
+    put(22, channels, 2);
+    put(32, frame, 2);
+    put(34, 8 * frame / channels, 2);
+    std::memcpy(&entry[36], "pad \2\0\0\0", 8);
+    std::memcpy(&entry[46], "data", 4);
+    put(50, uint32_t(payload), 4);
+    return;
+  }
+  const uint32_t width = 4 * (1 + shape / 2 % 64), row = width * 3;
+  entry[0] = 'B';
+  entry[1] = 'M';
+  put(10, kMediaHeadSize, 4);
+  put(14, 40, 4);
+  put(18, width, 4);
+  put(22, uint32_t(payload / row + 1), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+}
+
 LzEncoder& EncoderFor(int config) {
   static std::unique_ptr<LzEncoder> encoders[kConfigs];
   if (!encoders[config]) {
-    static const char* const filters[kConfigs] = {nullptr, nullptr, nullptr, nullptr,
-                                                  nullptr, "e8",    "e8e9",  "delta:3"};
-    static const int levels[kConfigs] = {1, 2, 3, 4, 5, 3, 3, 2};
+    static const char* const filters[kConfigs] = {nullptr, nullptr, nullptr,  nullptr, nullptr,
+                                                  "e8",    "e8e9",  "delta:3", nullptr, nullptr,
+                                                  "rgb:12", "audio:2"};
+    static const int levels[kConfigs] = {1, 2, 3, 4, 5, 3, 3, 2, 0, 0, 3, 2, 3, 0};
     LzEncodeOptions options;
     options.level = levels[config];
     options.blockTokens = 300;  // many blocks, so table changes and reuse are exercised
@@ -134,8 +171,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool entrySolid = solid && e > 0;
     const uint8_t* part = payload + bounds[e];
     size_t n = bounds[e + 1] - bounds[e];
-    if (config == kPeConfig) {
-      PutPeHead(entry, n);
+    if (config == kMediaConfig && (data[2] & 0x40) != 0) {
+      // A table of slowly moving 16-bit counters, stepped by the payload: large and smooth
+      // enough for the block trial to take the delta filter.
+      entry.clear();
+      uint16_t counters[4] = {};
+      for (size_t i = 0; i < n; ++i)
+        for (int repeat = 0; repeat < 4; ++repeat)
+          for (int k = 0; k < 4; ++k) {
+            counters[k] = uint16_t(counters[k] + (part[i] >> (2 * k) & 3) + k);
+            entry.push_back(uint8_t(counters[k]));
+            entry.push_back(uint8_t(counters[k] >> 8));
+          }
+      part = entry.data();
+      n = entry.size();
+    } else if (config == kPeConfig || config == kMediaConfig) {
+      if (config == kPeConfig)
+        PutPeHead(entry, n);
+      else
+        PutMediaHead(entry, n, data[1]);
       entry.insert(entry.end(), part, part + n);
       part = entry.data();
       n = entry.size();
@@ -159,8 +213,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       LzEncoder& encoder = EncoderFor(config == kPeConfig ? 2 : config);
       encoder.BeginEntry(entrySolid, n);
       // Pieces of varying size, as the archive builder hands them over; the first holds the
-      // headers of an executable.
-      size_t at = 0, piece = config == kPeConfig ? kPeHeadSize : 1;
+      // headers of an executable, or the header and the first samples of a media file.
+      size_t at = 0, piece = config == kPeConfig ? kPeHeadSize : config == kMediaConfig ? n : 1;
       while (at < n) {
         const size_t k = piece < n - at ? piece : n - at;
         encoder.Encode(part + at, k, io.packed);

@@ -19,7 +19,7 @@ int RunAddCommand(const ToolOptions& options, TerminalHooks&) {
     // One filter for every file of the archive; the filters work on LZ blocks.
     LzEncodeOptions check;
     if (options.filters.size() > 1 || !ParseLzFilter(options.filters[0].c_str(), check)) {
-      fprintf(stderr, "kiv: give one --filter: e8, e8e9 or delta:N (N from 1 to 32)\n");
+      fprintf(stderr, "kiv: give one --filter: e8, e8e9, delta:N or audio:N (N channels from 1 to 32) or rgb:N (N bytes a row, a multiple of 3)\n");
       return kExitUsage;
     }
     if (options.ppm || options.level == 0) {

@@ -49,7 +49,7 @@ void PrintUsage() {
       "  -m0 .. -m5          (a) stored (the default), or LZ level 1 (fastest) to 5 (best)\n"
       "  -s                  (a) solid archive\n"
       "  --ppm[=ORDER[:MB]]  (a) PPM compression (order 2-64, model memory in MiB)\n"
-      "  --filter=e8|e8e9|delta:N\n"
+      "  --filter=e8|e8e9|delta:N|audio:N|rgb:N\n"
       "                      (a) with -m1..-m5: apply a filter to every file\n"
       "  --comment FILE      (a) store FILE as the archive comment (an installer's script)\n"
       "  --sfx MODULE        (a) write MODULE first, giving a self-extracting installer\n"

@@ -228,12 +228,16 @@ TEST(LzEncodeOptions, FilterNames) {
       {"delta:", false, LzFilterNone, 1},   {"delta:4x", false, LzFilterNone, 1},
       {"E8", false, LzFilterNone, 1},       {"e9", false, LzFilterNone, 1},
       {"", false, LzFilterNone, 1},         {"delta:004", false, LzFilterNone, 1},
+      {"audio:2", true, LzFilterAudio, 2},  {"audio:33", false, LzFilterNone, 1},
+      {"rgb:12", true, LzFilterRgb, 1},     {"rgb:13", false, LzFilterNone, 1},
+      {"rgb:0", false, LzFilterNone, 1},    {"rgb:123456", false, LzFilterNone, 1},
   };
   for (const Case& c : cases) {
     LzEncodeOptions o;
     EXPECT_EQ(c.ok, ParseLzFilter(c.text, o)) << c.text;
     EXPECT_EQ(c.kind, o.filter) << c.text;
     EXPECT_EQ(c.channels, o.deltaChannels) << c.text;
+    EXPECT_EQ(c.kind == LzFilterRgb ? 12u : 0u, o.rgbRowBytes) << c.text;
   }
 }
 

@@ -344,6 +344,7 @@ TEST(LzEncoderFilters, FiltersShrinkTheirData) {
   }
   const std::vector<uint8_t> sound = lzenc::Sound(600000);
   LzEncodeOptions plain, delta;
+  plain.autoFilters = false;  // else the trial finds the table by itself
   ASSERT_TRUE(ParseLzFilter("delta:4", delta));
   LzEncoder a(plain), b(delta);
   EXPECT_LT(EncodeEntry(b, sound, false).size() * 10, EncodeEntry(a, sound, false).size() * 9);

@@ -1,5 +1,7 @@
 #include "tools/pack/FilterPrograms.h"
 
+#include <utility>
+
 #include "crypt/Crc32.h"
 #include "unpack/FilterMachine.h"
 
@@ -8,7 +10,7 @@ namespace {
 // ---- a small assembler for filter byte code ----
 
 struct Arg {
-  enum Kind { None, Reg, Imm, Mem, MemBase } kind = None;
+  enum Kind { None, Reg, Imm, Mem, MemBase, MemAbs } kind = None;
   uint32_t reg = 0;
   uint32_t value = 0;
 };
@@ -16,6 +18,9 @@ Arg R(uint32_t i) { return {Arg::Reg, i, 0}; }
 Arg I(uint32_t v) { return {Arg::Imm, 0, v}; }
 Arg M(uint32_t i) { return {Arg::Mem, i, 0}; }
 Arg M(uint32_t i, uint32_t base) { return {Arg::MemBase, i, base}; }
+// [address] with no register: cheapest for addresses 0xFFFFFF00 and up, which wrap to the
+// top 256 bytes of memory (the stack area, free while a program pushes nothing).
+Arg A(uint32_t address) { return {Arg::MemAbs, 0, address}; }
 
 constexpr int kNoTarget = -1;
 constexpr int kFarTarget = -2;  // past the end of the program: ends the run
@@ -91,6 +96,10 @@ void PutArg(BitSink& out, const Arg& a, bool byteMode) {
     case Arg::MemBase:
       out.Put(6, 4);
       out.Put(a.reg, 3);
+      out.Number(a.value);
+      break;
+    case Arg::MemAbs:
+      out.Put(7, 4);
       out.Number(a.value);
       break;
     default:
@@ -217,12 +226,224 @@ std::vector<Line> DeltaProgram(const DeltaVariant& v, size_t* freeByteBitLine) {
   return p;
 }
 
+// Commands with jumps to named places, resolved when the program is complete.
+class ProgramBuilder {
+ public:
+  int NewLabel() {
+    labels.push_back(kNoTarget);
+    return static_cast<int>(labels.size()) - 1;
+  }
+  void Bind(int label) { labels[static_cast<size_t>(label)] = static_cast<int>(lines.size()); }
+  void Add(const Line& line) { lines.push_back(line); }
+  void JumpTo(uint32_t op, int label) {
+    fixups.push_back({lines.size(), label});
+    lines.push_back(Jump(op, kNoTarget));
+  }
+  void Leave(uint32_t op) { lines.push_back(Jump(op, kFarTarget)); }  // ends the run
+  std::vector<Line> Lines() const {
+    std::vector<Line> out = lines;
+    for (const auto& f : fixups) out[f.first].target = labels[static_cast<size_t>(f.second)];
+    return out;
+  }
+
+ private:
+  std::vector<Line> lines;
+  std::vector<int> labels;
+  std::vector<std::pair<size_t, int>> fixups;
+};
+
+// RGB: R0 = width + 3, R1 = the first red (or blue) position, R4 = size; the result goes to
+// [size, 2 * size). Pass 1 rebuilds each of the three channels from its prediction (the left
+// byte, or the one of left, up and up-left nearest to left + up - up-left once a row above
+// exists; squares stand in for the distances, same order); pass 2 adds green back to the
+// other two bytes of each pixel. Uses every register and no stack: it leaves by a far jump.
+std::vector<Line> RgbProgram() {
+  const uint32_t g = 3;                 // the global area: 0 width + 3, 4 posR, 8 size,
+                                        // 12 twice the size, 16 the channel's first byte
+  const uint32_t src = 2;               // the next source byte (R2 starts at 0)
+  const uint32_t dest = 1;              // the byte being rebuilt
+  const uint32_t left = 5;              // the channel's previous byte, then the prediction
+  const uint32_t upLeft = 6;            // address of the byte up and left
+  const uint32_t a = 0, b = 4, c = 7;   // scratch
+  ProgramBuilder p;
+  p.Add(Op(FilterMov, M(g, kFilterGlobalOutputAddress), R(4)));
+  p.Add(Op(FilterMov, M(g, 8), R(4)));
+  p.Add(Op(FilterAdd, R(4), R(4)));
+  p.Add(Op(FilterMov, M(g, 12), R(4)));
+  const int channel = p.NewLabel(), inner = p.NewLabel(), notLeft = p.NewLabel(),
+            store = p.NewLabel(), colour = p.NewLabel();
+  p.Bind(channel);
+  p.Add(Op(FilterMov, R(dest), M(g, 16)));  // the initial R4: size + channel
+  p.Add(Op(FilterSub, R(left), R(left)));
+  p.Bind(inner);
+  p.Add(Op(FilterMov, R(upLeft), R(dest)));
+  p.Add(Op(FilterSub, R(upLeft), M(g)));
+  p.Add(Op(FilterCmp, R(upLeft), M(g, 8)));  // no row above: keep left
+  p.JumpTo(FilterJs, store);
+  p.Add(Op(FilterMovzx, R(a), M(upLeft, 3)));  // up
+  p.Add(Op(FilterMovzx, R(b), M(upLeft)));
+  p.Add(Op(FilterSub, R(a), R(b)));  // up - upLeft: distance of left
+  p.Add(Op(FilterMov, R(c), R(left)));
+  p.Add(Op(FilterSub, R(c), R(b)));  // left - upLeft: distance of up
+  p.Add(Op(FilterMov, R(b), R(a)));
+  p.Add(Op(FilterAdd, R(b), R(c)));  // distance of upLeft
+  p.Add(Op(FilterMul, R(a), R(a)));
+  p.Add(Op(FilterMul, R(b), R(b)));
+  p.Add(Op(FilterMul, R(c), R(c)));
+  p.Add(Op(FilterCmp, R(a), R(c)));
+  p.JumpTo(FilterJa, notLeft);
+  p.Add(Op(FilterCmp, R(a), R(b)));
+  p.JumpTo(FilterJbe, store);
+  p.Bind(notLeft);
+  p.Add(Op(FilterCmp, R(c), R(b)));
+  p.Add(Op(FilterMovzx, R(left), M(upLeft, 3)));
+  p.JumpTo(FilterJbe, store);
+  p.Add(Op(FilterMovzx, R(left), M(upLeft)));
+  p.Bind(store);
+  p.Add(OpB(FilterSub, R(left), M(src)));
+  p.Add(OpB(FilterMov, M(dest), R(left)));
+  p.Add(Op(FilterInc, R(src)));
+  p.Add(Op(FilterAdd, R(dest), I(3)));
+  p.Add(Op(FilterCmp, R(dest), M(g, 12)));
+  p.JumpTo(FilterJb, inner);
+  p.Add(Op(FilterInc, M(g, 16)));
+  p.Add(Op(FilterCmp, R(src), M(g, 8)));
+  p.JumpTo(FilterJb, channel);
+  const uint32_t stop = 4;  // 2 * size - 2
+  p.Add(Op(FilterMov, R(dest), M(g, 4)));
+  p.Add(Op(FilterAdd, R(dest), M(g, 8)));
+  p.Add(Op(FilterMov, R(stop), M(g, 12)));
+  p.Add(Op(FilterSub, R(stop), I(2)));
+  p.Bind(colour);
+  p.Add(Op(FilterCmp, R(dest), R(stop)));
+  p.Leave(FilterJae);
+  p.Add(OpB(FilterMov, R(a), M(dest, 1)));  // green
+  p.Add(OpB(FilterAdd, M(dest), R(a)));
+  p.Add(OpB(FilterAdd, M(dest, 2), R(a)));
+  p.Add(Op(FilterAdd, R(dest), I(3)));
+  p.JumpTo(FilterJmp, colour);
+  return p.Lines();
+}
+
+// Audio: R0 = channels, R4 = size; the result goes to [size, 2 * size). Per channel, each
+// sample is the prediction (the previous sample plus three weighted differences) minus the
+// source byte; the weights move by one every 32 samples towards the difference whose sign
+// change would have given the smallest sum of errors. The channel's state lies in the top 68
+// bytes of memory, cleared when the channel starts: a sample counter, four records of a
+// difference and its weight (the first pair stays 0 and stands for the plain error), and the
+// eight error sums in the order the weights are chosen from. No stack: it leaves by a far jump.
+std::vector<Line> AudioProgram() {
+  const uint32_t kSize = 0xFFFFFFA0, kEnd = 0xFFFFFFA4, kChannels = 0xFFFFFFA8,
+                 kChannelStart = 0xFFFFFFAC;  // above the data, wrapped to the top
+  const uint32_t kCounter = 0xFFFFFFBC;       // the state: counter, records, sums
+  const uint32_t kD1 = 0xFFFFFFC8, kD2 = 0xFFFFFFD0, kD3 = 0xFFFFFFD8;
+  const uint32_t kRecords = 0xFFFFFFE0 - 0xFFFFFFC0;  // records lie 32 bytes below the sums
+  const uint32_t src = 2, dest = 1, prev = 5, error = 6, sum = 0, at = 3, t = 4, v = 7;
+  ProgramBuilder p;
+  p.Add(Op(FilterMov, M(3, kFilterGlobalOutputAddress), R(4)));
+  p.Add(Op(FilterMov, A(kChannels), R(0)));
+  p.Add(Op(FilterMov, A(kSize), R(4)));
+  p.Add(Op(FilterMov, A(kChannelStart), R(4)));
+  p.Add(Op(FilterAdd, R(4), R(4)));
+  p.Add(Op(FilterMov, A(kEnd), R(4)));
+  const int channel = p.NewLabel(), clear = p.NewLabel(), sample = p.NewLabel(),
+            weights = p.NewLabel(), adapted = p.NewLabel(), search = p.NewLabel(),
+            notLess = p.NewLabel(), increase = p.NewLabel();
+  p.Bind(channel);
+  p.Add(Op(FilterMov, R(at), I(kCounter)));
+  p.Bind(clear);
+  p.Add(Op(FilterMov, M(at), I(0)));
+  p.Add(Op(FilterInc, R(at)));
+  p.JumpTo(FilterJnz, clear);
+  p.Add(Op(FilterSub, R(prev), R(prev)));
+  p.Add(Op(FilterMov, R(dest), A(kChannelStart)));
+  p.Bind(sample);
+  p.Add(Op(FilterMovsx, R(error), M(src)));
+  p.Add(Op(FilterShl, R(error), I(3)));  // the error the sums see: source byte * 8
+  p.Add(Op(FilterMov, R(sum), R(prev)));
+  p.Add(Op(FilterShl, R(sum), I(3)));
+  p.Add(Op(FilterMov, R(at), I(0xFFFFFFE0)));
+  p.Bind(weights);  // per record: sum += weight * d; the two sums += |error -+ d|
+  p.Add(Op(FilterMov, R(v), M(at, 0u - kRecords)));
+  p.Add(Op(FilterMov, R(t), M(at, 4u - kRecords)));
+  p.Add(Op(FilterMul, R(t), R(v)));
+  p.Add(Op(FilterAdd, R(sum), R(t)));
+  for (uint32_t half = 0; half < 2; ++half) {
+    p.Add(Op(FilterMov, R(t), R(error)));
+    p.Add(Op(half == 0 ? FilterSub : FilterAdd, R(t), R(v)));
+    const int positive = p.NewLabel();
+    p.Add(Op(FilterTest, R(t), R(t)));
+    p.JumpTo(FilterJns, positive);
+    p.Add(Op(FilterNeg, R(t)));
+    p.Bind(positive);
+    p.Add(Op(FilterAdd, half == 0 ? M(at) : M(at, 4), R(t)));
+  }
+  p.Add(Op(FilterAdd, R(at), I(8)));
+  p.JumpTo(FilterJnz, weights);
+  p.Add(Op(FilterShr, R(sum), I(3)));
+  p.Add(OpB(FilterSub, R(sum), M(src)));
+  p.Add(OpB(FilterMov, M(dest), R(sum)));
+  p.Add(Op(FilterMovzx, R(t), M(dest)));
+  p.Add(Op(FilterMov, R(v), R(t)));
+  p.Add(Op(FilterSub, R(v), R(prev)));
+  p.Add(Op(FilterShl, R(v), I(24)));
+  p.Add(Op(FilterSar, R(v), I(24)));  // the step, as a signed byte
+  p.Add(Op(FilterMov, R(prev), R(t)));
+  p.Add(Op(FilterXchg, R(v), A(kD1)));  // d3 = d2, d2 = step - d1, d1 = step
+  p.Add(Op(FilterNeg, R(v)));
+  p.Add(Op(FilterAdd, R(v), A(kD1)));
+  p.Add(Op(FilterXchg, R(v), A(kD2)));
+  p.Add(Op(FilterMov, A(kD3), R(v)));
+  p.Add(Op(FilterInc, R(src)));
+  p.Add(Op(FilterTest, A(kCounter), I(31)));
+  p.JumpTo(FilterJnz, adapted);
+  // Every 32 samples: the smallest sum (the first of equals), all sums cleared.
+  const uint32_t best = sum, bestAt = t;
+  p.Add(Op(FilterMov, R(best), I(0xFFFFFFFF)));
+  p.Add(Op(FilterMov, R(at), I(0xFFFFFFE0)));
+  p.Bind(search);
+  p.Add(Op(FilterCmp, M(at), R(best)));
+  p.JumpTo(FilterJae, notLess);
+  p.Add(Op(FilterMov, R(best), M(at)));
+  p.Add(Op(FilterMov, R(bestAt), R(at)));
+  p.Bind(notLess);
+  p.Add(Op(FilterMov, M(at), I(0)));
+  p.Add(Op(FilterAdd, R(at), I(4)));
+  p.JumpTo(FilterJnz, search);
+  // The first sum of a pair lowers its record's weight down to -17, the second raises it
+  // up to 16 (the first record's weight meets a difference of 0 and changes nothing).
+  p.Add(Op(FilterTest, R(bestAt), I(4)));
+  p.JumpTo(FilterJnz, increase);
+  p.Add(Op(FilterCmp, M(bestAt, 4u - kRecords), I(0xFFFFFFEF)));
+  p.JumpTo(FilterJz, adapted);
+  p.Add(Op(FilterDec, M(bestAt, 4u - kRecords)));
+  p.JumpTo(FilterJmp, adapted);
+  p.Bind(increase);
+  p.Add(Op(FilterCmp, M(bestAt, 0u - kRecords), I(16)));
+  p.JumpTo(FilterJz, adapted);
+  p.Add(Op(FilterInc, M(bestAt, 0u - kRecords)));
+  p.Bind(adapted);
+  p.Add(Op(FilterInc, A(kCounter)));
+  p.Add(Op(FilterAdd, R(dest), A(kChannels)));
+  p.Add(Op(FilterCmp, R(dest), A(kEnd)));
+  p.JumpTo(FilterJb, sample);
+  p.Add(Op(FilterInc, A(kChannelStart)));
+  p.Add(Op(FilterCmp, R(src), A(kSize)));
+  p.JumpTo(FilterJb, channel);
+  p.Leave(FilterJmp);
+  return p.Lines();
+}
+
 constexpr size_t kE8Length = 53;
 constexpr uint32_t kE8Crc = 0xAD576887;
 constexpr size_t kE8E9Length = 57;
 constexpr uint32_t kE8E9Crc = 0x3CD7E57E;
 constexpr size_t kDeltaLength = 29;
 constexpr uint32_t kDeltaCrc = 0x0E06077D;
+constexpr size_t kRgbLength = 149;
+constexpr uint32_t kRgbCrc = 0x1C2C5DC8;
+constexpr size_t kAudioLength = 216;
+constexpr uint32_t kAudioCrc = 0xBC85E701;
 
 // Pads the assembled code to `length` bytes; every bit after the code is free, plus `extra`.
 bool Finish(const BitSink& code, size_t length, uint32_t crc, std::vector<size_t> extra,
@@ -268,6 +489,18 @@ std::vector<uint8_t> BuildDelta() {
               if (Finish(Assemble(lines), kDeltaLength, kDeltaCrc, extra, out)) return out;
             }
   out.clear();
+  return out;
+}
+
+std::vector<uint8_t> BuildRgb() {
+  std::vector<uint8_t> out;
+  if (!Finish(Assemble(RgbProgram()), kRgbLength, kRgbCrc, {}, out)) out.clear();
+  return out;
+}
+
+std::vector<uint8_t> BuildAudio() {
+  std::vector<uint8_t> out;
+  if (!Finish(Assemble(AudioProgram()), kAudioLength, kAudioCrc, {}, out)) out.clear();
   return out;
 }
 
@@ -329,11 +562,15 @@ const std::vector<uint8_t>& PackerFilterProgram(uint32_t kind) {
   static const std::vector<uint8_t> e8 = BuildX86(false);
   static const std::vector<uint8_t> e8e9 = BuildX86(true);
   static const std::vector<uint8_t> delta = BuildDelta();
+  static const std::vector<uint8_t> rgb = BuildRgb();
+  static const std::vector<uint8_t> audio = BuildAudio();
   static const std::vector<uint8_t> none;
   switch (kind) {
     case StandardE8: return e8;
     case StandardE8E9: return e8e9;
     case StandardDelta: return delta;
+    case StandardRgb: return rgb;
+    case StandardAudio: return audio;
     default: return none;
   }
 }

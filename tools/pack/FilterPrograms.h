@@ -5,14 +5,16 @@
 // same result.
 //
 // Domains: the x86 programs handle every size and file offset; the delta program handles
-// 1 <= channels (R0) <= size (R4) < 0x1E000, the records the packer writes.
+// 1 <= channels (R0) <= size (R4) < 0x1E000; the RGB program 1 <= size < 0x1E000,
+// 3 <= R0 (width + 3) < 0x80000000 and R1 (posR) <= 2; the audio program
+// 1 <= channels (R0) <= size < 0x1E000: the records the packer writes.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-// The program for StandardE8, StandardE8E9 or StandardDelta (unpack/FilterMachine.h); empty
-// for other kinds. Built on first use and kept.
+// The program for StandardE8, StandardE8E9, StandardDelta, StandardRgb or StandardAudio
+// (unpack/FilterMachine.h); empty for other kinds. Built on first use and kept.
 const std::vector<uint8_t>& PackerFilterProgram(uint32_t kind);
 
 // Sets the bits at `freeBits` (bit i is bit 7 - i % 8 of byte i / 8, byte 0 excluded) and the

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "tools/pack/FilterDetect.h"
 #include "tools/pack/FilterPrograms.h"
 #include "tools/pack/LzCodeShapes.h"
 #include "tools/pack/LzHuffmanCode.h"
@@ -133,6 +134,26 @@ uint64_t ItemCost(const std::vector<TableItem>& items, uint8_t* bl) {
 
 }  // namespace
 
+namespace {
+
+// The decimal number after `prefix` in `text`: at most `digits` digits, no sign; 0 when there
+// is none.
+uint32_t FilterCount(const char* text, const char* prefix, size_t digits) {
+  const size_t n = std::strlen(prefix);
+  if (std::strncmp(text, prefix, n) != 0) return 0;
+  text += n;
+  const size_t length = std::strlen(text);
+  if (length == 0 || length > digits) return 0;
+  uint32_t value = 0;
+  for (const char* c = text; *c; ++c) {
+    if (*c < '0' || *c > '9') return 0;
+    value = value * 10 + uint32_t(*c - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
 bool ParseLzFilter(const char* text, LzEncodeOptions& options) {
   if (text == nullptr) return false;
   if (std::strcmp(text, "e8") == 0) {
@@ -143,17 +164,18 @@ bool ParseLzFilter(const char* text, LzEncodeOptions& options) {
     options.filter = LzFilterE8E9;
     return true;
   }
-  if (std::strncmp(text, "delta:", 6) == 0) {
-    const char* digits = text + 6;
-    if (*digits == '\0' || std::strlen(digits) > 2) return false;
-    uint32_t n = 0;
-    for (const char* c = digits; *c; ++c) {
-      if (*c < '0' || *c > '9') return false;
-      n = n * 10 + uint32_t(*c - '0');
+  for (LzFilterKind kind : {LzFilterDelta, LzFilterAudio}) {
+    const uint32_t n = FilterCount(text, kind == LzFilterDelta ? "delta:" : "audio:", 2);
+    if (n >= 1 && n <= kMaxDeltaChannels) {
+      options.filter = kind;
+      options.deltaChannels = n;
+      return true;
     }
-    if (n < 1 || n > kMaxDeltaChannels) return false;
-    options.filter = LzFilterDelta;
-    options.deltaChannels = n;
+  }
+  const uint32_t row = FilterCount(text, "rgb:", 5);
+  if (row >= 3 && row % 3 == 0) {
+    options.filter = LzFilterRgb;
+    options.rgbRowBytes = row;
     return true;
   }
   return false;
@@ -294,17 +316,42 @@ void LzEncoder::PassThrough(const uint8_t* data, size_t size) {
   }
 }
 
+// Pictures and sound are looked for, and other data tried for the delta filter, from this
+// level on: the trials cost time, and the faster levels are for speed.
+constexpr int kMediaFilterLevel = 3;
+
 // The filtered ranges of the entry: all of it for a forced filter, else the code of an x86
-// executable whose headers are in `head`.
+// executable, or the pixels of a bitmap or the samples of a wave file that pack smaller
+// through a filter, found from the headers in `head`; from the media level on, the stretches
+// between them (all of the entry when there are none) go through the block trial.
 void LzEncoder::PlanFilters(const uint8_t* head, size_t size) {
   filtersPlanned = true;
   if (options.filter != LzFilterNone) {
-    filterRanges.push_back({0, UINT64_MAX, options.filter});
+    const bool rgb = options.filter == LzFilterRgb;
+    const uint32_t param = rgb ? options.rgbRowBytes : options.deltaChannels;
+    const bool valid = rgb ? param >= 3 && param % 3 == 0 : param >= 1 && param <= kMaxDeltaChannels;
+    if (valid || options.filter == LzFilterE8 || options.filter == LzFilterE8E9)
+      filterRanges.push_back({0, UINT64_MAX, options.filter, param});
     return;
   }
   if (!options.autoFilters || size == 0) return;
   for (const FileRange& r : FindX86CodeRanges(head, size, entrySize))
-    filterRanges.push_back({r.start, r.end, LzFilterE8E9});
+    filterRanges.push_back({r.start, r.end, LzFilterE8E9, 0});
+  if (options.level < kMediaFilterLevel) return;
+  if (filterRanges.empty()) {
+    for (const MediaRange& r : FindMediaRanges(head, size, entrySize))
+      filterRanges.push_back({r.start, r.end, r.kind, r.param});
+  }
+  // The rest goes by blocks through a trial of the delta filter.
+  std::vector<FilterRange> all;
+  uint64_t at = 0;
+  for (const FilterRange& r : filterRanges) {
+    if (r.start > at) all.push_back({at, r.start, LzFilterDeltaTrial, 0});
+    all.push_back(r);
+    at = r.end;
+  }
+  if (at < entrySize) all.push_back({at, entrySize, LzFilterDeltaTrial, 0});
+  filterRanges.swap(all);
 }
 
 void LzEncoder::AppendData(const uint8_t* data, size_t size) {
@@ -340,15 +387,36 @@ void LzEncoder::TakeRaw(const uint8_t* data, size_t size, bool final) {
       n = static_cast<size_t>(std::min<uint64_t>(size, plain));
       AppendData(data, n);
       entryOffset += n;
+    } else if (filterRanges[rangeIndex].kind == LzFilterDeltaTrial) {
+      // Tried block by block straight from the piece: blocks the trial turns down go on
+      // together, as the piece came, and cost nothing but the trial.
+      n = static_cast<size_t>(std::min<uint64_t>(size, filterRanges[rangeIndex].end - at));
+      size_t plainFrom = 0;
+      for (size_t block = 0; block < n; block += kDeltaTrialBlock) {
+        const size_t length = std::min<size_t>(kDeltaTrialBlock, n - block);
+        // The trial sees the stream before the block: the history's end, then this piece.
+        const size_t fromPiece = std::min(block, kDeltaTrialContext);
+        const size_t fromHistory = std::min(end, kDeltaTrialContext - fromPiece);
+        trial.assign(history.get() + end - fromHistory, history.get() + end);
+        trial.insert(trial.end(), data + block - fromPiece, data + block + length);
+        const uint32_t channels =
+            ChooseDeltaChannels(trial.data() + fromHistory + fromPiece, length, fromHistory + fromPiece);
+        if (channels == 0) continue;
+        AppendData(data + plainFrom, block - plainFrom);
+        entryOffset += block - plainFrom;
+        FilterSegment(data + block, static_cast<uint32_t>(length),
+                      {at + block, at + block + length, LzFilterDelta, channels});
+        plainFrom = block + length;
+      }
+      AppendData(data + plainFrom, n - plainFrom);
+      entryOffset += n - plainFrom;
     } else {
       const FilterRange& r = filterRanges[rangeIndex];
-      uint32_t blockSize = kX86FilterBlockLimit - 1;
-      if (r.kind == LzFilterDelta)
-        blockSize = (kDeltaFilterBlockLimit - 1) / options.deltaChannels * options.deltaChannels;
+      const uint32_t blockSize = LzFilterBlockSize(r.kind, r.param);
       n = static_cast<size_t>(std::min<uint64_t>({uint64_t(size), r.end - at, blockSize - raw.size()}));
       raw.insert(raw.end(), data, data + n);
       if (raw.size() == blockSize || at + n == r.end) {
-        FilterSegment(raw.data(), static_cast<uint32_t>(raw.size()), r.kind);
+        FilterSegment(raw.data(), static_cast<uint32_t>(raw.size()), r);
         raw.clear();
       }
     }
@@ -356,29 +424,40 @@ void LzEncoder::TakeRaw(const uint8_t* data, size_t size, bool final) {
     size -= n;
   }
   if (final && !raw.empty()) {
-    FilterSegment(raw.data(), static_cast<uint32_t>(raw.size()), filterRanges[rangeIndex].kind);
+    FilterSegment(raw.data(), static_cast<uint32_t>(raw.size()), filterRanges[rangeIndex]);
     raw.clear();
   }
 }
 
 // Transforms one block, queues its filter record and hands the result to the tokenizer.
 // Blocks the filter cannot take go in unchanged, without a record.
-void LzEncoder::FilterSegment(const uint8_t* data, uint32_t size, LzFilterKind kind) {
-  Segment seg{historyBase + end, size, 0, 0};
+void LzEncoder::FilterSegment(const uint8_t* data, uint32_t size, const FilterRange& range) {
+  Segment seg{historyBase + end, size, 0, range.param};
   bool ok = false;
   filtered.resize(size);
-  if (kind == LzFilterDelta) {
-    seg.kind = StandardDelta;
-    seg.channels = options.deltaChannels;
-    if (size >= seg.channels) {
-      ApplyDeltaFilter(data, filtered.data(), size, seg.channels);
-      ok = true;
+  switch (range.kind) {
+    case LzFilterDelta:
+      seg.kind = StandardDelta;
+      ok = range.param >= 1 && size >= range.param;
+      if (ok) ApplyDeltaFilter(data, filtered.data(), size, range.param);
+      break;
+    case LzFilterAudio:
+      seg.kind = StandardAudio;
+      ok = range.param >= 1 && size >= range.param;
+      if (ok) ApplyAudioFilter(data, filtered.data(), size, range.param);
+      break;
+    case LzFilterRgb:
+      seg.kind = StandardRgb;
+      seg.r0 = range.param + 3;
+      ok = size >= 1 && ApplyRgbFilter(data, filtered.data(), size, range.param, 0);
+      break;
+    default: {
+      const bool jumps = range.kind == LzFilterE8E9;
+      seg.kind = jumps ? StandardE8E9 : StandardE8;
+      std::memcpy(filtered.data(), data, size);
+      ok = size >= 5 && ApplyX86Filter(filtered.data(), size, static_cast<uint32_t>(entryOffset), jumps);
+      break;
     }
-  } else {
-    const bool jumps = kind == LzFilterE8E9;
-    seg.kind = jumps ? StandardE8E9 : StandardE8;
-    std::memcpy(filtered.data(), data, size);
-    ok = size >= 5 && ApplyX86Filter(filtered.data(), size, static_cast<uint32_t>(entryOffset), jumps);
   }
   entryOffset += size;
   if (ok) {
@@ -562,10 +641,15 @@ void LzEncoder::EmitFilterRecord(const Segment& seg) {
     flags |= 0x20;
     PutFilterNumber(w, seg.length);
   }
-  if (seg.kind == StandardDelta) {
+  if (seg.kind == StandardDelta || seg.kind == StandardAudio) {
     flags |= 0x10;
-    w.Put(0x01, 7);  // R0 only
-    PutFilterNumber(w, seg.channels);
+    w.Put(0x01, 7);  // R0 only: the channels
+    PutFilterNumber(w, seg.r0);
+  } else if (seg.kind == StandardRgb) {
+    flags |= 0x10;
+    w.Put(0x03, 7);  // R0: width + 3; R1: posR, 0 as blocks start at a pixel
+    PutFilterNumber(w, seg.r0);
+    PutFilterNumber(w, 0);
   }
   if (newSlot) {
     const std::vector<uint8_t>& program = PackerFilterProgram(seg.kind);

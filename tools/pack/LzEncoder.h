@@ -1,7 +1,7 @@
 // The packer's method 2.9 LZ encoder: hash-chain matching with lazy evaluation over a 4 MiB
 // history, Huffman blocks with code lengths limited to 15 bits, the repeat distances, the
 // last-match and short-distance codes, the low-distance repeat code, and filter records for
-// the standard x86 and delta filters. It mirrors the decoder's state (distances, last match,
+// the standard x86, delta, RGB and audio filters. It mirrors the decoder's state (distances, last match,
 // previous code lengths, tables, filter slots) so a solid entry goes on where the one before
 // stopped, exactly as the decoder does.
 //
@@ -27,14 +27,18 @@
 struct LzEncodeOptions {
   int level = 3;                    // 1 fastest .. 5 best
   LzFilterKind filter = LzFilterNone;
-  uint32_t deltaChannels = 1;       // delta filter: 1 to kMaxDeltaChannels
+  uint32_t deltaChannels = 1;       // delta and audio filters: 1 to kMaxDeltaChannels
+  uint32_t rgbRowBytes = 0;         // RGB filter: bytes a row, a multiple of 3
   uint32_t blockTokens = 0;         // tokens per Huffman block; 0: the level's default
   // With no filter forced: the x86 filter on the code sections of PE and ELF files, found in
-  // the entry's first piece (which must hold the headers; the archive builder's pieces do).
+  // the entry's first piece (which must hold the headers; the archive builder's pieces do);
+  // from level 3 on also the media filters on bitmap and wave files, and delta on the blocks
+  // of the rest where a trial finds it pays (FilterDetect.h).
   bool autoFilters = true;
 };
 
-// Parses "e8", "e8e9" or "delta:N" (N 1 to 32) into options. False for anything else.
+// Parses "e8", "e8e9", "delta:N" or "audio:N" (N channels, 1 to 32) or "rgb:N" (N bytes a
+// row, a multiple of 3, up to 5 digits) into options. False for anything else.
 bool ParseLzFilter(const char* text, LzEncodeOptions& options);
 
 // Counters for tests and the report.
@@ -97,13 +101,14 @@ class LzEncoder {
   struct Segment {  // a filtered block of the history, in stream positions
     uint64_t start;
     uint32_t length;
-    uint32_t kind;      // StandardE8, StandardE8E9 or StandardDelta
-    uint32_t channels;  // delta only
+    uint32_t kind;  // StandardE8, StandardE8E9, StandardDelta, StandardRgb or StandardAudio
+    uint32_t r0;    // delta and audio: channels; RGB: width + 3
   };
   struct FilterRange {  // entry offsets that go through a filter
     uint64_t start;
     uint64_t end;
     LzFilterKind kind;
+    uint32_t param;  // delta and audio: channels; RGB: bytes a row (a multiple of 3)
   };
   struct Candidate {
     uint32_t length = 0;
@@ -146,7 +151,7 @@ class LzEncoder {
   void PlanFilters(const uint8_t* head, size_t size);
   void StartHistoryAfresh(uint64_t size);
   void TakeRaw(const uint8_t* data, size_t size, bool final);
-  void FilterSegment(const uint8_t* data, uint32_t size, LzFilterKind kind);
+  void FilterSegment(const uint8_t* data, uint32_t size, const FilterRange& range);
   void Tokenize(bool final);
   Candidate FindBest(size_t index, uint32_t maxLength, uint32_t depthLimit);
   void InsertUpTo(size_t index);
@@ -196,6 +201,7 @@ class LzEncoder {
   // Filters.
   std::vector<uint8_t> raw;  // input waiting for a whole filter block
   std::vector<uint8_t> filtered;
+  std::vector<uint8_t> trial;    // a block after the stream before it, for the delta trial
   std::deque<Segment> segments;  // filtered blocks not yet reached by the tokenizer
   uint64_t entryOffset = 0;      // bytes of the entry passed on (file offset for x86)
   uint64_t entrySize = UINT64_MAX;

@@ -5,6 +5,13 @@
 
 #include "platform/Endian.h"
 
+uint32_t LzFilterBlockSize(LzFilterKind kind, uint32_t param) {
+  if (kind == LzFilterE8 || kind == LzFilterE8E9) return kX86FilterBlockLimit - 1;
+  uint32_t unit = param == 0 ? 1 : param;
+  if (unit >= kDeltaFilterBlockLimit) unit = kind == LzFilterRgb ? 3 : 1;
+  return (kDeltaFilterBlockLimit - 1) / unit * unit;
+}
+
 uint32_t UndoX86Operand(uint32_t value, uint32_t offset) {
   const int32_t address = static_cast<int32_t>(value);
   if (address < 0) {
@@ -57,6 +64,94 @@ void ApplyDeltaFilter(const uint8_t* src, uint8_t* dest, uint32_t size, uint32_t
     for (uint32_t i = c; i < size; i += channels) {
       dest[out++] = static_cast<uint8_t>(prev - src[i]);
       prev = src[i];
+    }
+  }
+}
+
+namespace {
+
+inline int32_t Distance(int32_t a, int32_t b) { return a > b ? a - b : b - a; }
+
+// The predictor of the RGB routine: left, or where a row above exists the nearest of left,
+// up and up-left to left + up - up-left (ties go in that order).
+inline uint8_t PredictPixelByte(uint8_t left, uint8_t up, uint8_t upLeft) {
+  const int32_t pa = Distance(up, upLeft);
+  const int32_t pb = Distance(left, upLeft);
+  const int32_t pc = Distance(left + up, 2 * upLeft);
+  if (pa <= pb && pa <= pc) return left;
+  return pb <= pc ? up : upLeft;
+}
+
+}  // namespace
+
+bool ApplyRgbFilter(const uint8_t* src, uint8_t* dest, uint32_t size, uint32_t width, uint32_t posR) {
+  if (width == 0 || width % 3 != 0) return false;
+  // What the routine rebuilds before adding green back.
+  std::vector<uint8_t> plain(src, src + size);
+  for (uint64_t i = posR; i + 2 < size; i += 3) {
+    plain[i] = static_cast<uint8_t>(plain[i] - plain[i + 1]);
+    plain[i + 2] = static_cast<uint8_t>(plain[i + 2] - plain[i + 1]);
+  }
+  uint32_t out = 0;
+  for (uint32_t c = 0; c < 3; ++c) {
+    uint8_t left = 0;
+    for (uint32_t i = c; i < size; i += 3) {
+      uint8_t predicted = left;
+      if (uint64_t(i) >= uint64_t(width) + 3)
+        predicted = PredictPixelByte(left, plain[i - width], plain[i - width - 3]);
+      dest[out++] = static_cast<uint8_t>(predicted - plain[i]);
+      left = plain[i];
+    }
+  }
+  return true;
+}
+
+void ApplyAudioFilter(const uint8_t* src, uint8_t* dest, uint32_t size, uint32_t channels) {
+  if (channels == 0) return;
+  if (channels > size) channels = size;
+  uint32_t out = 0;
+  for (uint32_t c = 0; c < channels; ++c) {
+    uint32_t prev = 0;
+    int32_t prevDelta = 0;
+    int32_t d1 = 0, d2 = 0, d3 = 0;
+    int32_t k1 = 0, k2 = 0, k3 = 0;
+    uint32_t dif[7] = {};
+    uint32_t n = 0;
+    for (uint32_t i = c; i < size; i += channels, ++n) {
+      d3 = d2;
+      d2 = prevDelta - d1;
+      d1 = prevDelta;
+      const uint32_t sum = 8 * prev + static_cast<uint32_t>(k1 * d1 + k2 * d2 + k3 * d3);
+      const uint32_t predicted = (sum >> 3) & 0xFF;
+      const uint32_t value = src[i];
+      const uint32_t x = (predicted - value) & 0xFF;
+      dest[out++] = static_cast<uint8_t>(x);
+      prevDelta = static_cast<int8_t>(static_cast<uint8_t>(value - prev));
+      prev = value;
+
+      // The weights adapt to the errors the extractor sees: keep the same sums.
+      const int32_t e = static_cast<int8_t>(static_cast<uint8_t>(x)) * 8;
+      dif[0] += static_cast<uint32_t>(Distance(e, 0));
+      dif[1] += static_cast<uint32_t>(Distance(e, d1));
+      dif[2] += static_cast<uint32_t>(Distance(e, -d1));
+      dif[3] += static_cast<uint32_t>(Distance(e, d2));
+      dif[4] += static_cast<uint32_t>(Distance(e, -d2));
+      dif[5] += static_cast<uint32_t>(Distance(e, d3));
+      dif[6] += static_cast<uint32_t>(Distance(e, -d3));
+      if ((n & 31) == 0) {
+        uint32_t best = 0;
+        for (uint32_t j = 1; j < 7; ++j)
+          if (dif[j] < dif[best]) best = j;
+        for (uint32_t& v : dif) v = 0;
+        int32_t* k = best == 0 ? nullptr : (best <= 2 ? &k1 : best <= 4 ? &k2 : &k3);
+        if (k != nullptr) {
+          if (best % 2 == 1) {
+            if (*k >= -16) --*k;
+          } else if (*k < 16) {
+            ++*k;
+          }
+        }
+      }
     }
   }
 }
