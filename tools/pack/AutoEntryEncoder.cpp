@@ -123,6 +123,7 @@ void AutoEntryEncoder::Choose(const uint8_t* data, size_t size, PackedSink& sink
   // piece; an entry through a forced filter cannot (its filter blocks span the pieces).
   switching = pieceSwitching && entrySize > size && lz.Options().filter == LzFilterNone &&
               LooksLikeText(data, std::min(size, kTrialSample));
+  if (switching) lz.SkipBlockTrial();
   if (!usePpm) {
     ++lzEntries;
     return;

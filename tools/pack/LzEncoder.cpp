@@ -233,6 +233,7 @@ void LzEncoder::BeginEntry(bool solid, uint64_t size) {
   filterRanges.clear();
   rangeIndex = 0;
   filtersPlanned = false;
+  blockTrial = true;
   tokens.clear();
   records.clear();
   // Default costs until a block has been coded.
@@ -342,7 +343,9 @@ void LzEncoder::PlanFilters(const uint8_t* head, size_t size) {
     for (const MediaRange& r : FindMediaRanges(head, size, entrySize))
       filterRanges.push_back({r.start, r.end, r.kind, r.param});
   }
-  // The rest goes by blocks through a trial of the delta filter.
+  // The rest goes by blocks through a trial of the delta filter, unless the entry may change
+  // to PPM blocks at its pieces (a block being filtered cannot be left).
+  if (!blockTrial) return;
   std::vector<FilterRange> all;
   uint64_t at = 0;
   for (const FilterRange& r : filterRanges) {

@@ -82,6 +82,9 @@ class LzEncoder {
   // byte), when it holds LZ tables; without them it reads a header anyway. The LZ tables are
   // gone afterwards on both sides.
   void LeaveForOtherBlock(std::vector<uint8_t>& out);
+  // For the current entry (before its first piece): no delta trial on blocks outside the
+  // ranges found from the headers, so that the entry may change to PPM blocks at a piece.
+  void SkipBlockTrial() { blockTrial = false; }
   // In the middle of an entry: codes everything taken so far, then leaves as
   // LeaveForOtherBlock does, so that a PPM block can follow (LzBlockSwitch.cpp). False, with
   // nothing done, when the entry goes through a filter (its blocks cannot be cut).
@@ -208,6 +211,7 @@ class LzEncoder {
   std::vector<FilterRange> filterRanges;  // of the current entry, sorted
   size_t rangeIndex = 0;                  // the first range not yet passed
   bool filtersPlanned = false;
+  bool blockTrial = true;     // the current entry's blocks may go through the delta trial
   std::vector<uint32_t> slotKinds;    // the decoder's filter slots, by number
   std::vector<uint32_t> slotLengths;  // the block length each slot gave last
   uint32_t lastFilterSlot = 0;
