@@ -27,14 +27,15 @@ struct LevelSettings {
   bool optimal;  // optimal parsing instead of lazy matching
   uint32_t blockTokens;
   uint32_t goodLength;  // once a match this long is found, the chain is searched 4x less deep
+  uint32_t treeDepth;   // nodes of the binary tree visited per position; 0: hash chains
 };
 
 constexpr LevelSettings kLevels[5] = {
-    {4, 0, 24, 16, 16, false, false, 0x10000, 8},
-    {8, 1, 32, 48, 17, true, false, 0x10000, 8},
-    {6, 1, 40, 260, 17, true, false, 0x20000, 8},
-    {64, 2, 160, 260, 19, true, false, 0x20000, 32},
-    {48, 0, 128, 260, 20, true, true, 0x20000, 32},
+    {4, 0, 24, 16, 16, false, false, 0x10000, 8, 0},
+    {8, 1, 32, 48, 17, true, false, 0x10000, 8, 0},
+    {6, 1, 40, 260, 17, true, false, 0x20000, 8, 0},
+    {64, 2, 160, 260, 19, true, false, 0x20000, 32, 0},
+    {48, 0, 128, 260, 20, true, true, 0x20000, 32, 48},
 };
 
 // Writes a number in the filter number encoding.
@@ -170,6 +171,7 @@ LzEncoder::LzEncoder(const LzEncodeOptions& opts) : options(opts) {
   insertLimit = s.insertLimit;
   useShortPairs = s.shortPairs;
   optimalParse = s.optimal;
+  useTree = s.optimal && s.treeDepth != 0;
   blockTokens = options.blockTokens != 0 ? options.blockTokens : s.blockTokens;
   if (options.filter == LzFilterDelta &&
       (options.deltaChannels < 1 || options.deltaChannels > kMaxDeltaChannels))
@@ -182,7 +184,10 @@ bool LzEncoder::Allocate() {
   historyCapacity = kWindowSize + kSlideRoom;
   history.reset(new (std::nothrow) uint8_t[historyCapacity + kSpareBytes]());
   if (!history) return false;
-  if (!matchFinder.Allocate(kLevels[options.level - 1].hashBits)) {
+  const LevelSettings& s = kLevels[options.level - 1];
+  const bool finder = useTree ? tree.Allocate(s.hashBits, s.treeDepth, niceLength)
+                              : matchFinder.Allocate(s.hashBits);
+  if (!finder) {
     history.reset();
     return false;
   }
@@ -370,8 +375,21 @@ void LzEncoder::FilterSegment(const uint8_t* data, uint32_t size, LzFilterKind k
   }
 }
 
+uint32_t LzEncoder::MaxDistanceAt(size_t index) const {
+  const uint64_t reachable = entryStart > historyBase ? historyBase + index - entryStart : index;
+  return static_cast<uint32_t>(std::min<uint64_t>(kMaxDistance, reachable));
+}
+
 void LzEncoder::InsertUpTo(size_t target) {
   size_t i = insertedTo;
+  if (useTree) {
+    const uint8_t* base = history.get();
+    for (; i < target && i < end; ++i)
+      tree.Insert(base + i, historyBase + i, static_cast<uint32_t>(std::min<size_t>(end - i, kMaxLongMatch)),
+                  MaxDistanceAt(i));
+    if (target > insertedTo) insertedTo = target;
+    return;
+  }
   const size_t hashEnd = end >= 3 ? end - 2 : 0;  // positions with 3 bytes of data
   const size_t stop = std::min(target, hashEnd);
   const uint8_t* base = history.get();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tools/pack/CodeSections.h"
+#include "tools/pack/LzBinaryTree.h"
 #include "tools/pack/LzBitWriter.h"
 #include "tools/pack/LzFilterTransforms.h"
 #include "tools/pack/LzMatchFinder.h"
@@ -62,7 +63,9 @@ class LzEncoder {
 
   // Allocates the history and the match finder (about 25 MiB). False when out of memory.
   bool Allocate();
-  bool Ready() const { return matchFinder.Ready() && history != nullptr; }
+  bool Ready() const {
+    return (useTree ? tree.Ready() : matchFinder.Ready()) && history != nullptr;
+  }
 
   // Starts an entry of `size` bytes (unknown: UINT64_MAX). Not solid (or the first entry):
   // everything starts afresh, as the decoder's non-solid reset does. Solid: history,
@@ -145,6 +148,7 @@ class LzEncoder {
   void Tokenize(bool final);
   Candidate FindBest(size_t index, uint32_t maxLength, uint32_t depthLimit);
   void InsertUpTo(size_t index);
+  uint32_t MaxDistanceAt(size_t index) const;  // the farthest a match at index may reach
   void EmitLiteral(uint8_t byte);
   void EmitMatch(uint32_t length, uint32_t distance);
   void EmitFilterRecord(const Segment& segment);
@@ -156,6 +160,7 @@ class LzEncoder {
   void TokenizeOptimal(bool final);
   void ParseChunk(size_t chunkEnd);
   void FindMatches(size_t index, uint32_t maxLength, std::vector<Match>& out);
+  void FindTreeMatches(size_t index, uint32_t maxLength, std::vector<Match>& out);
 
   void FinishBlock(bool entryEnd);
   uint32_t AssignLowCodes(uint32_t previousLow, uint32_t* lowFreq);
@@ -176,6 +181,7 @@ class LzEncoder {
   uint32_t insertLimit = 260;  // positions inside a longer match are not hashed
   bool useShortPairs = true;
   bool optimalParse = false;
+  bool useTree = false;  // the binary tree finds the matches (optimal parsing only)
   uint32_t blockTokens = 0x20000;
 
   // History: buffer index i holds stream position historyBase + i.
@@ -187,6 +193,8 @@ class LzEncoder {
   size_t insertedTo = 0;   // positions below this are in the match finder
   uint64_t entryStart = 0; // the first stream position the current entry may refer to
   LzMatchFinder matchFinder;
+  LzBinaryTree tree;
+  std::vector<LzFoundMatch> found;
 
   // Filters.
   std::vector<uint8_t> raw;  // input waiting for a whole filter block

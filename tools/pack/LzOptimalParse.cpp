@@ -35,6 +35,10 @@ void LzEncoder::TokenizeOptimal(bool final) {
 // short distance, then the hash chain's. Lengths stay within maxLength.
 void LzEncoder::FindMatches(size_t index, uint32_t maxLength, std::vector<Match>& out) {
   out.clear();
+  if (useTree) {
+    FindTreeMatches(index, maxLength, out);
+    return;
+  }
   const uint8_t* p = history.get() + index;
   const uint64_t spos = historyBase + index;
   const uint64_t reachable = entryStart > historyBase ? spos - entryStart : index;
@@ -68,6 +72,37 @@ void LzEncoder::FindMatches(size_t index, uint32_t maxLength, std::vector<Match>
       }
     }
     cand = next;
+  }
+}
+
+// The binary tree's matches at `index` (which joins the tree), after two bytes at a short
+// distance; lengths stay within maxLength and what a long match at their distance can code.
+void LzEncoder::FindTreeMatches(size_t index, uint32_t maxLength, std::vector<Match>& out) {
+  const uint8_t* p = history.get() + index;
+  const uint64_t spos = historyBase + index;
+  const uint32_t maxDist = MaxDistanceAt(index);
+  const uint32_t avail = static_cast<uint32_t>(std::min<size_t>(end - index, kMaxLongMatch));
+  if (found.size() < LzBinaryTree::kMaxMatches) found.resize(LzBinaryTree::kMaxMatches);
+  if (useShortPairs && maxLength >= 2 && avail >= 2) {
+    const uint32_t d = tree.PairDistance(p, spos, std::min(maxDist, kMaxShortDistance));
+    if (d != 0) out.push_back({2, d});
+  }
+  const uint32_t n = tree.FindAndInsert(p, spos, avail, maxDist, found.data());
+  if (insertedTo <= index) insertedTo = index + 1;
+  if (maxLength < 2) {
+    out.clear();
+    return;
+  }
+  for (uint32_t k = 0; k < n; ++k) {
+    const uint32_t d = found[k].distance;
+    const uint32_t limit = std::min(maxLength, kMaxCodedMatch + DistanceBonus(d));
+    uint32_t len = std::min(found[k].length, limit);
+    // The tree compares no further than its own length; the match may go on.
+    if (len == tree.TreeLength() && len < limit) len += CommonLength(p + len, p + len - d, limit - len);
+    if (len < 3 + DistanceBonus(d)) continue;
+    if (!out.empty() && len <= out.back().length) continue;
+    out.push_back({len, d});
+    if (len == maxLength) break;
   }
 }
 
