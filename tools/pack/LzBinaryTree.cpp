@@ -74,7 +74,7 @@ uint32_t LzBinaryTree::Walk(const uint8_t* p, uint64_t pos, uint32_t avail, uint
   if (avail < 2) return 0;
   const uint32_t cur = ValueOf(pos);
   uint32_t& pairHead = pairs[uint32_t(p[0]) | (uint32_t(p[1]) << 8)];
-  if (avail < 4) {
+  if (avail < 3) {
     pairHead = cur;
     return 0;
   }
@@ -97,6 +97,7 @@ uint32_t LzBinaryTree::Walk(const uint8_t* p, uint64_t pos, uint32_t avail, uint
   pairHead = cur;
   head3 = cur;
 
+  if (avail < 4) return count;  // too short for the tree's hash
   const bool insert = avail >= treeLength;
   uint32_t cand = root;
   if (insert) root = cur;

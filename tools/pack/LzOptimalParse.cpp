@@ -12,6 +12,7 @@
 namespace {
 constexpr size_t kOptimalChunk = 4096;
 constexpr uint32_t kUnreached = UINT32_MAX;
+constexpr size_t kFirstBlockShare = 4;  // a block parsed without real prices: this much shorter
 }  // namespace
 
 void LzEncoder::TokenizeOptimal(bool final) {
@@ -27,7 +28,10 @@ void LzEncoder::TokenizeOptimal(bool final) {
     if (!segments.empty() && segments.front().start - historyBase < chunkEnd)
       chunkEnd = static_cast<size_t>(segments.front().start - historyBase);
     ParseChunk(chunkEnd);
-    if (tokens.size() >= blockTokens) FinishBlock(false);
+    // Without tables of its own data yet the parse prices with guesses: such a block ends
+    // early, so that the rest is parsed with prices from real tables.
+    const size_t blockLimit = tablesValid ? blockTokens : std::max<size_t>(blockTokens / kFirstBlockShare, 64);
+    if (tokens.size() >= blockLimit) FinishBlock(false);
   }
 }
 
