@@ -16,6 +16,8 @@ constexpr size_t kSlideRoom = 1u << 20;    // input taken between two history sl
 constexpr size_t kSpareBytes = 16;         // CommonLength may read 7 bytes past its limit
 constexpr uint32_t kLowAverageCost = 4;    // bits of a low-distance symbol, for matching
 constexpr uint32_t kUnusedCost = 12;       // bits assumed for a symbol the last block lacked
+constexpr uint64_t kBlockSwitchBits = 12;  // the end code, its bit and the header's alignment
+constexpr size_t kSplitUnits = 8;          // the optimal parser's blocks may end at eighths
 
 struct LevelSettings {
   uint32_t chainDepth;
@@ -778,7 +780,86 @@ uint64_t LzEncoder::PlanTables(const uint32_t* const freqs[4], bool mayFill, uin
 // Codes the block's tokens: with the current tables when they can code every symbol for fewer
 // bits than new ones would take, else after a new table header (announced by kSymbolEndOfBlock
 // and a 1 bit when the decoder holds tables).
+// Bits of a block of tokens[first, last) under new tables of its own, its header included
+// (low parts counted one by one), for choosing where blocks end.
+uint64_t LzEncoder::EstimateBlockBits(size_t first, size_t last) const {
+  uint32_t mainFreq[kMainSymbols] = {};
+  uint32_t distanceFreq[kDistanceSymbols] = {};
+  uint32_t repeatFreq[kRepeatLengthSymbols] = {};
+  uint32_t lowFreq[kLowDistanceSymbols] = {};
+  for (size_t i = first; i < last; ++i) {
+    const Token& t = tokens[i];
+    const uint32_t s = t.symbol & kSymbolMask;
+    ++mainFreq[s];
+    if (s >= kSymbolLongMatch) {
+      const uint32_t v = t.distance - 1;
+      const uint32_t slot = DistanceSlot(v);
+      ++distanceFreq[slot];
+      if (slot > 9) ++lowFreq[(v - kDistanceSlots.base[slot]) & 15];
+    } else if (s >= kSymbolRepeat && s < kSymbolShortMatch) {
+      ++repeatFreq[kLengthSlots.slot[t.length]];
+    }
+  }
+  ++mainFreq[kSymbolEndOfBlock];
+  const uint32_t* freqs[4] = {mainFreq, distanceFreq, lowFreq, repeatFreq};
+  static const uint32_t counts[4] = {kMainSymbols, kDistanceSymbols, kLowDistanceSymbols,
+                                     kRepeatLengthSymbols};
+  uint8_t lengths[kTableLengths];
+  uint64_t bitsUsed = 0;
+  uint32_t at = 0;
+  for (int t = 0; t < 4; ++t) {
+    BuildLimitedCodeLengths(freqs[t], counts[t], 15, lengths + at);
+    for (uint32_t i = 0; i < counts[t]; ++i) bitsUsed += uint64_t(freqs[t][i]) * lengths[at + i];
+    at += counts[t];
+  }
+  return bitsUsed + const_cast<LzEncoder*>(this)->WriteTablesHeader(lengths, true) + kBlockSwitchBits;
+}
+
+// Ends the tokens gathered so far as one or more Huffman blocks. The optimal parser's tokens
+// are cut where the statistics change: in units of an eighth of the block size, the cheapest
+// partition by the estimate of each part under its own tables (a cut costs a header, so it is
+// kept only where that is repaid).
 void LzEncoder::FinishBlock(bool entryEnd) {
+  const size_t unit = std::max<size_t>(blockTokens / kSplitUnits, 16);
+  if (!optimalParse || tokens.size() < 2 * unit) {
+    CodeBlock(entryEnd);
+    return;
+  }
+  const size_t n = tokens.size();
+  const size_t m = n / unit;  // the last unit takes the rest
+  auto bound = [&](size_t k) { return k == m ? n : k * unit; };
+  std::vector<uint64_t> best(m + 1, UINT64_MAX);
+  std::vector<size_t> from(m + 1, 0);
+  best[0] = 0;
+  for (size_t j = 1; j <= m; ++j) {
+    for (size_t i = 0; i < j; ++i) {
+      const uint64_t c = best[i] + EstimateBlockBits(bound(i), bound(j));
+      if (c < best[j]) {
+        best[j] = c;
+        from[j] = i;
+      }
+    }
+  }
+  std::vector<size_t> cuts;
+  for (size_t j = m; j > 0; j = from[j]) cuts.push_back(bound(j));
+  std::reverse(cuts.begin(), cuts.end());
+  if (cuts.size() == 1) {
+    CodeBlock(entryEnd);
+    return;
+  }
+  std::vector<Token> all;
+  all.swap(tokens);
+  size_t start = 0;
+  for (size_t k = 0; k < cuts.size(); ++k) {
+    tokens.assign(all.begin() + start, all.begin() + cuts[k]);
+    CodeBlock(entryEnd && k + 1 == cuts.size(), k + 1 < cuts.size());
+    start = cuts[k];
+  }
+  tokens.clear();
+  records.clear();
+}
+
+void LzEncoder::CodeBlock(bool entryEnd, bool moreFollow) {
   if (tokens.empty() && (tablesValid || !entryEnd)) return;
 
   uint32_t mainFreq[kMainSymbols] = {};
@@ -845,7 +926,7 @@ void LzEncoder::FinishBlock(bool entryEnd) {
     costs.averageLiteral = static_cast<int32_t>(std::max<uint64_t>(16, literalBits * 16 / literalCount));
   WriteTokens();
   tokens.clear();
-  records.clear();
+  if (!moreFollow) records.clear();
 }
 
 void LzEncoder::WriteTokens() {

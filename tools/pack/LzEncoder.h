@@ -163,6 +163,9 @@ class LzEncoder {
   void FindTreeMatches(size_t index, uint32_t maxLength, std::vector<Match>& out);
 
   void FinishBlock(bool entryEnd);
+  uint64_t EstimateBlockBits(size_t first, size_t last) const;
+  // Codes all tokens as one block; moreFollow: the filter records stay for blocks that follow.
+  void CodeBlock(bool entryEnd, bool moreFollow = false);
   uint32_t AssignLowCodes(uint32_t previousLow, uint32_t* lowFreq);
   uint64_t PlanTables(const uint32_t* const freqs[4], bool mayFill, uint8_t* lengths);
   uint64_t WriteTablesHeader(const uint8_t* lengths, bool dryRun);
