@@ -1,6 +1,7 @@
 #include "tools/pack/LzEncoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -16,7 +17,9 @@ constexpr size_t kSlideRoom = 1u << 20;    // input taken between two history sl
 constexpr size_t kSpareBytes = 16;         // CommonLength may read 7 bytes past its limit
 constexpr uint32_t kLowAverageCost = 4;    // bits of a low-distance symbol, for matching
 constexpr uint32_t kUnusedCost = 12;       // bits assumed for a symbol the last block lacked
-constexpr uint64_t kBlockSwitchBits = 12;  // the end code, its bit and the header's alignment
+constexpr uint64_t kBlockSwitchBits = 12;
+constexpr uint64_t kCountWindow = 0x2000;  // symbols an alphabet's counts cover, about
+constexpr uint64_t kCountWarm = 256;       // fewer: the prices stay those of the tables  // the end code, its bit and the header's alignment
 constexpr size_t kSplitUnits = 8;          // the optimal parser's blocks may end at eighths
 
 struct LevelSettings {
@@ -174,6 +177,7 @@ LzEncoder::LzEncoder(const LzEncodeOptions& opts) : options(opts) {
   useShortPairs = s.shortPairs;
   optimalParse = s.optimal;
   useTree = s.optimal && s.treeDepth != 0;
+  learnCosts = s.optimal;
   blockTokens = options.blockTokens != 0 ? options.blockTokens : s.blockTokens;
   if (options.filter == LzFilterDelta &&
       (options.deltaChannels < 1 || options.deltaChannels > kMaxDeltaChannels))
@@ -222,14 +226,15 @@ void LzEncoder::BeginEntry(bool solid, uint64_t size) {
   records.clear();
   // Default costs until a block has been coded.
   if (!tablesValid) {
-    std::memset(costs.main, 8, sizeof(costs.main));
-    costs.main[kSymbolLastMatch] = 6;
-    costs.main[kSymbolRepeat] = 6;
-    std::memset(costs.distance, 5, sizeof(costs.distance));
-    std::memset(costs.low, 4, sizeof(costs.low));
-    std::memset(costs.repeat, 3, sizeof(costs.repeat));
+    std::fill_n(costs.main, kMainSymbols, 8 * 16);
+    costs.main[kSymbolLastMatch] = 6 * 16;
+    costs.main[kSymbolRepeat] = 6 * 16;
+    std::fill_n(costs.distance, kDistanceSymbols, 5 * 16);
+    std::fill_n(costs.low, kLowDistanceSymbols, 4 * 16);
+    std::fill_n(costs.repeat, kRepeatLengthSymbols, 3 * 16);
     costs.averageLiteral = 7 * 16;
   }
+  if (!solid) std::memset(&counts, 0, sizeof(counts));
 }
 
 void LzEncoder::Encode(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
@@ -416,19 +421,19 @@ int32_t LzEncoder::PriceMatch(uint32_t length, uint32_t distance, const PathStat
     uint32_t k = 0;
     while (state.reps[k] != distance) ++k;
     const uint32_t rs = kLengthSlots.slot[length - 2];
-    cost = costs.main[kSymbolRepeat + k] + costs.repeat[rs] + LengthExtraBits[rs];
+    cost = costs.main[kSymbolRepeat + k] + costs.repeat[rs] + LengthExtraBits[rs] * 16u;
   } else if (length == 2) {
     const uint32_t k = ShortIndex(distance);
-    cost = costs.main[kSymbolShortMatch + k] + ShortDistanceExtraBits[k];
+    cost = costs.main[kSymbolShortMatch + k] + ShortDistanceExtraBits[k] * 16u;
   } else {
     const uint32_t coded = length - 3 - DistanceBonus(distance);
     const uint32_t ls = kLengthSlots.slot[coded];
     const uint32_t slot = DistanceSlot(distance - 1);
     const uint32_t b = kDistanceSlots.extraBits[slot];
-    cost = costs.main[kSymbolLongMatch + ls] + LengthExtraBits[ls] + costs.distance[slot];
-    cost += (slot > 9 && b > 0) ? b - 4 + kLowAverageCost : b;
+    cost = costs.main[kSymbolLongMatch + ls] + LengthExtraBits[ls] * 16u + costs.distance[slot];
+    cost += ((slot > 9 && b > 0) ? b - 4 + kLowAverageCost : b) * 16u;
   }
-  return static_cast<int32_t>(cost * 16);
+  return static_cast<int32_t>(cost);
 }
 
 LzEncoder::Candidate LzEncoder::FindBest(size_t index, uint32_t maxLength, uint32_t depthLimit) {
@@ -731,14 +736,51 @@ void LzEncoder::StartNewTables(const uint8_t* lengths) {
 }
 
 void LzEncoder::UpdateCostModel() {
-  for (uint32_t s = 0; s < kMainSymbols; ++s)
-    costs.main[s] = mainLengths[s] ? mainLengths[s] : kUnusedCost;
-  for (uint32_t s = 0; s < kDistanceSymbols; ++s)
-    costs.distance[s] = distanceLengths[s] ? distanceLengths[s] : kUnusedCost;
-  for (uint32_t s = 0; s < kLowDistanceSymbols; ++s)
-    costs.low[s] = lowLengths[s] ? lowLengths[s] : kUnusedCost;
-  for (uint32_t s = 0; s < kRepeatLengthSymbols; ++s)
-    costs.repeat[s] = repeatLengths[s] ? repeatLengths[s] : kUnusedCost;
+  auto fill = [](uint16_t* cost, const uint8_t* lengths, uint32_t n) {
+    for (uint32_t s = 0; s < n; ++s) cost[s] = uint16_t((lengths[s] ? lengths[s] : kUnusedCost) * 16);
+  };
+  fill(costs.main, mainLengths, kMainSymbols);
+  fill(costs.distance, distanceLengths, kDistanceSymbols);
+  fill(costs.low, lowLengths, kLowDistanceSymbols);
+  fill(costs.repeat, repeatLengths, kRepeatLengthSymbols);
+}
+
+// The counts decay by half once an alphabet has seen kCountWindow symbols, so the prices
+// follow the data about as closely as a block's tables do. A symbol costs log2(total / count)
+// bits, at least one bit and at most the longest code; unseen symbols are priced as if seen
+// half a time.
+void LzEncoder::LearnCosts(size_t first) {
+  for (size_t i = first; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    const uint32_t s = t.symbol & kSymbolMask;
+    ++counts.main[s];
+    if (s >= kSymbolLongMatch) {
+      const uint32_t v = t.distance - 1;
+      const uint32_t slot = DistanceSlot(v);
+      ++counts.distance[slot];
+      if (slot > 9) ++counts.low[(v - kDistanceSlots.base[slot]) & 15];
+    } else if (s >= kSymbolRepeat && s < kSymbolShortMatch) {
+      ++counts.repeat[kLengthSlots.slot[t.length]];
+    }
+  }
+  auto price = [](uint32_t* count, uint16_t* cost, uint32_t n) {
+    uint64_t total = 0;
+    for (uint32_t s = 0; s < n; ++s) total += count[s];
+    if (total < kCountWarm) return;
+    if (total > kCountWindow) {
+      total = 0;
+      for (uint32_t s = 0; s < n; ++s) total += count[s] = (count[s] + 1) / 2;
+    }
+    const double all = std::log2(double(total));
+    for (uint32_t s = 0; s < n; ++s) {
+      const double bits = all - std::log2(count[s] != 0 ? double(count[s]) : 0.5);
+      cost[s] = uint16_t(std::lround(std::min(std::max(bits, 1.0), 15.0) * 16));
+    }
+  };
+  price(counts.main, costs.main, kMainSymbols);
+  price(counts.distance, costs.distance, kDistanceSymbols);
+  price(counts.low, costs.low, kLowDistanceSymbols);
+  price(counts.repeat, costs.repeat, kRepeatLengthSymbols);
 }
 
 // New code lengths for a block from its symbol counts; returns the bits of their header and

@@ -125,12 +125,18 @@ class LzEncoder {
     uint32_t distance;
     PathState state;    // after this step (set when the node is expanded)
   };
-  struct CostModel {
-    uint8_t main[kMainSymbols];
-    uint8_t distance[kDistanceSymbols];
-    uint8_t low[kLowDistanceSymbols];
-    uint8_t repeat[kRepeatLengthSymbols];
-    int32_t averageLiteral;  // 1/16 bit
+  struct CostModel {  // 1/16 bit
+    uint16_t main[kMainSymbols];
+    uint16_t distance[kDistanceSymbols];
+    uint16_t low[kLowDistanceSymbols];
+    uint16_t repeat[kRepeatLengthSymbols];
+    int32_t averageLiteral;
+  };
+  struct SymbolCounts {  // recent symbol counts, for the optimal parser's prices
+    uint32_t main[kMainSymbols];
+    uint32_t distance[kDistanceSymbols];
+    uint32_t low[kLowDistanceSymbols];
+    uint32_t repeat[kRepeatLengthSymbols];
   };
 
   static constexpr uint16_t kLowStart = 0x8000;   // low bits coded as symbol 16
@@ -172,6 +178,8 @@ class LzEncoder {
   void WriteTokens();
   void StartNewTables(const uint8_t* lengths);
   void UpdateCostModel();
+  // Counts tokens[first..] and prices the symbols by their recent frequencies.
+  void LearnCosts(size_t first);
   void PutMain(uint32_t symbol) { bits.Put(mainCodes[symbol], mainLengths[symbol]); }
 
   LzEncodeOptions options;
@@ -232,6 +240,8 @@ class LzEncoder {
   uint8_t repeatLengths[kRepeatLengthSymbols] = {};
   uint16_t repeatCodes[kRepeatLengthSymbols] = {};
   CostModel costs;
+  SymbolCounts counts;
+  bool learnCosts = false;
   std::vector<ParseNode> nodes;  // the optimal parser's chunk
   std::vector<Match> matches;
 

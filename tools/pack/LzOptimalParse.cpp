@@ -27,7 +27,9 @@ void LzEncoder::TokenizeOptimal(bool final) {
     size_t chunkEnd = std::min(limit, pos + kOptimalChunk);
     if (!segments.empty() && segments.front().start - historyBase < chunkEnd)
       chunkEnd = static_cast<size_t>(segments.front().start - historyBase);
+    const size_t firstToken = tokens.size();
     ParseChunk(chunkEnd);
+    if (learnCosts) LearnCosts(firstToken);
     // Without tables of its own data yet the parse prices with guesses: such a block ends
     // early, so that the rest is parsed with prices from real tables.
     const size_t blockLimit = tablesValid ? blockTokens : std::max<size_t>(blockTokens / kFirstBlockShare, 64);
@@ -153,7 +155,7 @@ void LzEncoder::ParseChunk(size_t chunkEnd) {
         target.distance = d;
       }
     };
-    relax(i + 1, cost + costs.main[p[0]] * 16u, 0, 0);
+    relax(i + 1, cost + costs.main[p[0]], 0, 0);
     const uint32_t maxLength = static_cast<uint32_t>(std::min<size_t>(last - i, kMaxLongMatch));
     if (maxLength < 2) continue;
     const PathState& state = node.state;
