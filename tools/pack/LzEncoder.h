@@ -123,6 +123,8 @@ class LzEncoder {
     uint32_t from;      // the chunk position it comes from
     uint32_t length;    // 0: a literal
     uint32_t distance;
+    uint32_t repLength; // not 0: the match is followed by a literal and repLength bytes
+                        // at the same distance again
     PathState state;    // after this step (set when the node is expanded)
   };
   struct CostModel {  // 1/16 bit
@@ -165,6 +167,7 @@ class LzEncoder {
   // last-match code and the short codes priced by the state each path leaves.
   void TokenizeOptimal(bool final);
   void ParseChunk(size_t chunkEnd);
+  static PathState AfterMatch(PathState s, uint32_t len, uint32_t d);
   void FindMatches(size_t index, uint32_t maxLength, std::vector<Match>& out);
   void FindTreeMatches(size_t index, uint32_t maxLength, std::vector<Match>& out);
 
@@ -244,6 +247,7 @@ class LzEncoder {
   bool learnCosts = false;
   std::vector<ParseNode> nodes;  // the optimal parser's chunk
   std::vector<Match> matches;
+  std::vector<uint32_t> pathNodes;
 
   bool started = false;  // an entry has begun: a solid one may continue its state
   LzBitWriter bits;
