@@ -1,7 +1,8 @@
 // The packer's method 2.9 LZ encoder: hash-chain matching with lazy evaluation over a 4 MiB
-// history, Huffman blocks with code lengths limited to 15 bits, the repeat distances, the
-// last-match and short-distance codes, the low-distance repeat code, and filter records for
-// the standard x86 and delta filters. It mirrors the decoder's state (distances, last match,
+// history (levels 1-4) or optimal parsing over a binary tree's matches (level 5), Huffman
+// blocks with code lengths limited to 15 bits (level 5: ended where the statistics change),
+// the repeat distances, the last-match and short-distance codes, the low-distance repeat
+// code, and filter records for the standard x86 and delta filters. It mirrors the decoder's state (distances, last match,
 // previous code lengths, tables, filter slots) so a solid entry goes on where the one before
 // stopped, exactly as the decoder does.
 //
@@ -61,7 +62,8 @@ class LzEncoder {
   LzEncoder(const LzEncoder&) = delete;
   LzEncoder& operator=(const LzEncoder&) = delete;
 
-  // Allocates the history and the match finder (about 25 MiB). False when out of memory.
+  // Allocates the history and the match finder (about 25 MiB; level 5 about 42 MiB). False
+  // when out of memory.
   bool Allocate();
   bool Ready() const {
     return (useTree ? tree.Ready() : matchFinder.Ready()) && history != nullptr;

@@ -1,8 +1,10 @@
 // The best level's parser. Positions are taken in chunks; in each, every position's matches
-// (the repeat distances of the path that reaches it, the hash chain's matches of growing
-// length, two bytes at a short distance) are priced at every usable length with the code
-// lengths of the block before, and the cheapest path to the chunk's end is kept. A match of
-// niceLength or more ends the chunk at once: long repeats need no search inside them.
+// (the repeat distances of the path that reaches it, the binary tree's matches of growing
+// length, two bytes at a short distance) are priced at every usable length, and so is a match
+// followed by one literal and the same distance again; the cheapest path to the chunk's end
+// is kept. Prices come from the recent symbol counts (LearnCosts, after every chunk), or from
+// the code lengths of the block before until there are enough of them. A match of niceLength
+// or more ends the chunk at once: long repeats need no search inside them.
 #include <algorithm>
 #include <cstring>
 
@@ -12,7 +14,6 @@
 namespace {
 constexpr size_t kOptimalChunk = 4096;
 constexpr uint32_t kUnreached = UINT32_MAX;
-constexpr size_t kFirstBlockShare = 4;  // a block parsed without real prices: this much shorter
 }  // namespace
 
 void LzEncoder::TokenizeOptimal(bool final) {
@@ -30,10 +31,7 @@ void LzEncoder::TokenizeOptimal(bool final) {
     const size_t firstToken = tokens.size();
     ParseChunk(chunkEnd);
     if (learnCosts) LearnCosts(firstToken);
-    // Without tables of its own data yet the parse prices with guesses: such a block ends
-    // early, so that the rest is parsed with prices from real tables.
-    const size_t blockLimit = tablesValid ? blockTokens : std::max<size_t>(blockTokens / kFirstBlockShare, 64);
-    if (tokens.size() >= blockLimit) FinishBlock(false);
+    if (tokens.size() >= blockTokens) FinishBlock(false);
   }
 }
 
