@@ -17,9 +17,9 @@ constexpr size_t kSlideRoom = 1u << 20;    // input taken between two history sl
 constexpr size_t kSpareBytes = 16;         // CommonLength may read 7 bytes past its limit
 constexpr uint32_t kLowAverageCost = 4;    // bits of a low-distance symbol, for matching
 constexpr uint32_t kUnusedCost = 12;       // bits assumed for a symbol the last block lacked
-constexpr uint64_t kBlockSwitchBits = 12;
+constexpr uint64_t kBlockSwitchBits = 12;  // the end code, its bit and the header's alignment
 constexpr uint64_t kCountWindow = 0x2000;  // symbols an alphabet's counts cover, about
-constexpr uint64_t kCountWarm = 256;       // fewer: the prices stay those of the tables  // the end code, its bit and the header's alignment
+constexpr uint64_t kCountWarm = 256;       // fewer: the prices stay those of the tables
 constexpr size_t kSplitUnits = 8;          // the optimal parser's blocks may end at eighths
 
 struct LevelSettings {
@@ -819,16 +819,13 @@ uint64_t LzEncoder::PlanTables(const uint32_t* const freqs[4], bool mayFill, uin
   return useSmooth ? smoothCost : exactCost;
 }
 
-// Codes the block's tokens: with the current tables when they can code every symbol for fewer
-// bits than new ones would take, else after a new table header (announced by kSymbolEndOfBlock
-// and a 1 bit when the decoder holds tables).
-// Bits of a block of tokens[first, last) under new tables of its own, its header included
-// (low parts counted one by one), for choosing where blocks end.
-uint64_t LzEncoder::EstimateBlockBits(size_t first, size_t last) const {
-  uint32_t mainFreq[kMainSymbols] = {};
-  uint32_t distanceFreq[kDistanceSymbols] = {};
-  uint32_t repeatFreq[kRepeatLengthSymbols] = {};
-  uint32_t lowFreq[kLowDistanceSymbols] = {};
+// Adds the symbols of tokens[first, last) to freq, laid out as the table lengths are (main,
+// distance, low, repeat; low parts counted one by one).
+void LzEncoder::CountSymbols(size_t first, size_t last, uint32_t* freq) const {
+  uint32_t* mainFreq = freq;
+  uint32_t* distanceFreq = mainFreq + kMainSymbols;
+  uint32_t* lowFreq = distanceFreq + kDistanceSymbols;
+  uint32_t* repeatFreq = lowFreq + kLowDistanceSymbols;
   for (size_t i = first; i < last; ++i) {
     const Token& t = tokens[i];
     const uint32_t s = t.symbol & kSymbolMask;
@@ -842,19 +839,22 @@ uint64_t LzEncoder::EstimateBlockBits(size_t first, size_t last) const {
       ++repeatFreq[kLengthSlots.slot[t.length]];
     }
   }
-  ++mainFreq[kSymbolEndOfBlock];
-  const uint32_t* freqs[4] = {mainFreq, distanceFreq, lowFreq, repeatFreq};
-  static const uint32_t counts[4] = {kMainSymbols, kDistanceSymbols, kLowDistanceSymbols,
-                                     kRepeatLengthSymbols};
+}
+
+// Bits of a block with these symbol counts under new tables of its own, its header and the
+// switch to it included, for choosing where blocks end.
+uint64_t LzEncoder::EstimateBlockBits(const uint32_t* freq) {
+  static const uint32_t sizes[4] = {kMainSymbols, kDistanceSymbols, kLowDistanceSymbols,
+                                    kRepeatLengthSymbols};
   uint8_t lengths[kTableLengths];
   uint64_t bitsUsed = 0;
   uint32_t at = 0;
   for (int t = 0; t < 4; ++t) {
-    BuildLimitedCodeLengths(freqs[t], counts[t], 15, lengths + at);
-    for (uint32_t i = 0; i < counts[t]; ++i) bitsUsed += uint64_t(freqs[t][i]) * lengths[at + i];
-    at += counts[t];
+    BuildLimitedCodeLengths(freq + at, sizes[t], 15, lengths + at);
+    for (uint32_t i = 0; i < sizes[t]; ++i) bitsUsed += uint64_t(freq[at + i]) * lengths[at + i];
+    at += sizes[t];
   }
-  return bitsUsed + const_cast<LzEncoder*>(this)->WriteTablesHeader(lengths, true) + kBlockSwitchBits;
+  return bitsUsed + WriteTablesHeader(lengths, true) + kBlockSwitchBits;
 }
 
 // Ends the tokens gathered so far as one or more Huffman blocks. The optimal parser's tokens
@@ -870,12 +870,23 @@ void LzEncoder::FinishBlock(bool entryEnd) {
   const size_t n = tokens.size();
   const size_t m = n / unit;  // the last unit takes the rest
   auto bound = [&](size_t k) { return k == m ? n : k * unit; };
+  // The counts of units i..j-1 are prefix[j] - prefix[i].
+  std::vector<uint32_t> prefix((m + 1) * kTableLengths, 0);
+  for (size_t k = 0; k < m; ++k) {
+    uint32_t* row = prefix.data() + (k + 1) * kTableLengths;
+    std::memcpy(row, row - kTableLengths, kTableLengths * sizeof(uint32_t));
+    CountSymbols(bound(k), bound(k + 1), row);
+  }
   std::vector<uint64_t> best(m + 1, UINT64_MAX);
   std::vector<size_t> from(m + 1, 0);
+  uint32_t freq[kTableLengths];
   best[0] = 0;
   for (size_t j = 1; j <= m; ++j) {
     for (size_t i = 0; i < j; ++i) {
-      const uint64_t c = best[i] + EstimateBlockBits(bound(i), bound(j));
+      for (uint32_t s = 0; s < kTableLengths; ++s)
+        freq[s] = prefix[j * kTableLengths + s] - prefix[i * kTableLengths + s];
+      ++freq[kSymbolEndOfBlock];
+      const uint64_t c = best[i] + EstimateBlockBits(freq);
       if (c < best[j]) {
         best[j] = c;
         from[j] = i;
@@ -897,10 +908,14 @@ void LzEncoder::FinishBlock(bool entryEnd) {
     CodeBlock(entryEnd && k + 1 == cuts.size(), k + 1 < cuts.size());
     start = cuts[k];
   }
-  tokens.clear();
+  all.clear();
+  tokens.swap(all);  // keeps the larger buffer
   records.clear();
 }
 
+// Codes the block's tokens: with the current tables when they can code every symbol for fewer
+// bits than new ones would take, else after a new table header (announced by kSymbolEndOfBlock
+// and a 1 bit when the decoder holds tables).
 void LzEncoder::CodeBlock(bool entryEnd, bool moreFollow) {
   if (tokens.empty() && (tablesValid || !entryEnd)) return;
 

@@ -174,7 +174,8 @@ class LzEncoder {
   void FindTreeMatches(size_t index, uint32_t maxLength, std::vector<Match>& out);
 
   void FinishBlock(bool entryEnd);
-  uint64_t EstimateBlockBits(size_t first, size_t last) const;
+  void CountSymbols(size_t first, size_t last, uint32_t* freq) const;
+  uint64_t EstimateBlockBits(const uint32_t* freq);
   // Codes all tokens as one block; moreFollow: the filter records stay for blocks that follow.
   void CodeBlock(bool entryEnd, bool moreFollow = false);
   uint32_t AssignLowCodes(uint32_t previousLow, uint32_t* lowFreq);
