@@ -70,7 +70,7 @@ uint32_t LzBinaryTree::PairDistance(const uint8_t* p, uint64_t pos, uint32_t max
 }
 
 uint32_t LzBinaryTree::Walk(const uint8_t* p, uint64_t pos, uint32_t avail, uint32_t maxDist,
-                            LzFoundMatch* out) {
+                            LzFoundMatch* out, uint32_t maxDepth) {
   if (avail < 2) return 0;
   const uint32_t cur = ValueOf(pos);
   uint32_t& pairHead = pairs[uint32_t(p[0]) | (uint32_t(p[1]) << 8)];
@@ -105,7 +105,7 @@ uint32_t LzBinaryTree::Walk(const uint8_t* p, uint64_t pos, uint32_t avail, uint
   uint32_t* above = below + 1;                                    // where the next larger one goes
   uint32_t lenBelow = 0, lenAbove = 0;
   uint32_t previousD = 0;
-  for (uint32_t steps = depth;; --steps) {
+  for (uint32_t steps = maxDepth;; --steps) {
     const uint32_t d = cur - cand;
     if (cand == 0 || d <= previousD || d > maxDist || steps == 0) {
       if (insert) *below = *above = 0;

@@ -45,11 +45,13 @@ class LzBinaryTree {
   // left out.
   uint32_t FindAndInsert(const uint8_t* p, uint64_t pos, uint32_t avail, uint32_t maxDist,
                          LzFoundMatch* out) {
-    return Walk(p, pos, avail, maxDist, out);
+    return Walk(p, pos, avail, maxDist, out, depth);
   }
-  // The same without reporting matches.
-  void Insert(const uint8_t* p, uint64_t pos, uint32_t avail, uint32_t maxDist) {
-    Walk(p, pos, avail, maxDist, nullptr);
+  // The same without reporting matches; maxDepth (1 or more) may visit fewer nodes than the
+  // finder's depth, for speed, at the price of older positions dropping out of the tree.
+  void Insert(const uint8_t* p, uint64_t pos, uint32_t avail, uint32_t maxDist,
+              uint32_t maxDepth = UINT32_MAX) {
+    Walk(p, pos, avail, maxDist, nullptr, maxDepth < depth ? maxDepth : depth);
   }
   // The distance to the most recent position with the same two bytes as p (inserted before
   // pos), or 0 when there is none or it is farther than maxDist.
@@ -57,7 +59,7 @@ class LzBinaryTree {
 
  private:
   uint32_t Walk(const uint8_t* p, uint64_t pos, uint32_t avail, uint32_t maxDist,
-                LzFoundMatch* out);
+                LzFoundMatch* out, uint32_t maxDepth);
   uint32_t ValueOf(uint64_t pos);  // moves the origin when needed
   void MoveOrigin(uint32_t delta);
 

@@ -20,6 +20,9 @@ constexpr uint32_t kUnusedCost = 12;       // bits assumed for a symbol the last
 constexpr uint64_t kBlockSwitchBits = 12;  // the end code, its bit and the header's alignment
 constexpr uint64_t kCountWindow = 0x2000;  // symbols an alphabet's counts cover, about
 constexpr uint64_t kCountWarm = 256;       // fewer: the prices stay those of the tables
+// Bytes another block codes join the binary tree with this shallower search: they are rarely
+// matched, and a full search for each would cost about as much as parsing them.
+constexpr uint32_t kPassThroughDepth = 8;
 constexpr size_t kSplitUnits = 8;          // the optimal parser's blocks may end at eighths
 
 struct LevelSettings {
@@ -282,7 +285,7 @@ void LzEncoder::PassThrough(const uint8_t* data, size_t size) {
     const size_t n = TakeIntoHistory(data, size);
     data += n;
     size -= n;
-    InsertUpTo(end);
+    InsertUpTo(end, kPassThroughDepth);
     pos = end;
   }
 }
@@ -387,13 +390,14 @@ uint32_t LzEncoder::MaxDistanceAt(size_t index) const {
   return static_cast<uint32_t>(std::min<uint64_t>(kMaxDistance, reachable));
 }
 
-void LzEncoder::InsertUpTo(size_t target) {
+void LzEncoder::InsertUpTo(size_t target, uint32_t treeDepth) {
   size_t i = insertedTo;
   if (useTree) {
     const uint8_t* base = history.get();
     for (; i < target && i < end; ++i)
-      tree.Insert(base + i, historyBase + i, static_cast<uint32_t>(std::min<size_t>(end - i, kMaxLongMatch)),
-                  MaxDistanceAt(i));
+      tree.Insert(base + i, historyBase + i,
+                  static_cast<uint32_t>(std::min<size_t>(end - i, kMaxLongMatch)), MaxDistanceAt(i),
+                  treeDepth);
     if (target > insertedTo) insertedTo = target;
     return;
   }

@@ -157,7 +157,9 @@ class LzEncoder {
   void FilterSegment(const uint8_t* data, uint32_t size, LzFilterKind kind);
   void Tokenize(bool final);
   Candidate FindBest(size_t index, uint32_t maxLength, uint32_t depthLimit);
-  void InsertUpTo(size_t index);
+  // Enters the positions before index into the match finder (the binary tree searching at
+  // most treeDepth nodes for each).
+  void InsertUpTo(size_t index, uint32_t treeDepth = UINT32_MAX);
   uint32_t MaxDistanceAt(size_t index) const;  // the farthest a match at index may reach
   void EmitLiteral(uint8_t byte);
   void EmitMatch(uint32_t length, uint32_t distance);
