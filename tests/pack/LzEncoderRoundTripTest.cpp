@@ -262,6 +262,69 @@ TEST(LzEncoderRoundTrip, EveryMatchKindIsUsed) {
   ExpectDecodes(run, &ref, packed, data, false, "match kinds");
 }
 
+// Records copied from far back with one byte changed: the best level codes each as a match, a
+// literal and the same distance again (a repeat), never larger than lazy matching.
+TEST(LzEncoderRoundTrip, BestLevelTakesAMatchALiteralAndTheSameDistanceAgain) {
+  std::vector<uint8_t> data = ppmtest::Noise(40000, 21);
+  uint32_t x = 99;
+  int copies = 0;
+  while (data.size() < 400000) {
+    const size_t from = 40 * (ppmtest::NextRandom(x) % (data.size() / 40 - 1));
+    for (int k = 0; k < 40; ++k) data.push_back(data[from + k]);
+    data[data.size() - 23] ^= uint8_t(1 + ppmtest::NextRandom(x) % 255);
+    ++copies;
+    for (int k = 0; k < 6; ++k) data.push_back(uint8_t(ppmtest::NextRandom(x)));
+  }
+  std::vector<size_t> sizes;
+  for (int level : {4, 5}) {
+    LzEncodeOptions options;
+    options.level = level;
+    LzEncoder encoder(options);
+    std::vector<uint8_t> packed = EncodeEntry(encoder, data, false);
+    DecoderRun run;
+    lzenc::RefState ref;
+    ExpectDecodes(run, &ref, packed, data, false, "level " + std::to_string(level));
+    sizes.push_back(packed.size());
+    if (level == 5) {
+      EXPECT_GT(encoder.Stats().repeatMatches, uint64_t(copies) * 8 / 10);
+    }
+  }
+  EXPECT_LE(sizes[1], sizes[0]);
+}
+
+// The best level ends a block where the statistics change and only there: data that switches
+// between text and high binary bytes every 150 KB gets a block per part at least, uniform text
+// of the same size hardly more than its token count asks for.
+TEST(LzEncoderRoundTrip, BestLevelEndsBlocksWhereTheDataChanges) {
+  std::vector<uint8_t> mixed;
+  for (int part = 0; part < 6; ++part) {
+    std::vector<uint8_t> piece = ppmtest::Text(150000, 30 + part);
+    if (part % 2 == 1) {
+      uint32_t x = 77 + part;
+      for (auto& b : piece) b = uint8_t(0x80 | (ppmtest::NextRandom(x) % 24));
+    }
+    mixed.insert(mixed.end(), piece.begin(), piece.end());
+  }
+  const std::vector<uint8_t> uniform = ppmtest::Text(mixed.size(), 50);
+  uint64_t blocks[2];
+  int k = 0;
+  const std::vector<uint8_t>* inputs[2] = {&mixed, &uniform};
+  for (const std::vector<uint8_t>* data : inputs) {
+    LzEncodeOptions options;
+    options.level = 5;
+    LzEncoder encoder(options);
+    std::vector<uint8_t> packed = EncodeEntry(encoder, *data, false);
+    DecoderRun run;
+    lzenc::RefState ref;
+    ExpectDecodes(run, &ref, packed, *data, false, k == 0 ? "mixed" : "uniform");
+    blocks[k++] = encoder.Stats().blocks;
+  }
+  // Uniform: the blocks the token count ends (the early first one among them) and a cut or so
+  // more; mixed: at least one per part.
+  EXPECT_LE(blocks[1], 5u);
+  EXPECT_GE(blocks[0], std::max<uint64_t>(6, blocks[1] + 5));
+}
+
 // The archive builder's face: method by level, pieces in, packed pieces out.
 TEST(LzEncoderRoundTrip, EntryEncoderFace) {
   struct VectorSink : PackedSink {

@@ -1,6 +1,7 @@
 #include "tools/pack/LzEncoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -17,6 +18,16 @@ constexpr size_t kSlideRoom = 1u << 20;    // input taken between two history sl
 constexpr size_t kSpareBytes = 16;         // CommonLength may read 7 bytes past its limit
 constexpr uint32_t kLowAverageCost = 4;    // bits of a low-distance symbol, for matching
 constexpr uint32_t kUnusedCost = 12;       // bits assumed for a symbol the last block lacked
+constexpr uint64_t kBlockSwitchBits = 12;  // the end code, its bit and the header's alignment
+// A cut must also save this much more: each block costs the decoder a table build, so cuts
+// that save little are not worth it (about a third fewer blocks, for under 0.05 % in size).
+constexpr uint64_t kBlockCutBits = 800;
+constexpr uint64_t kCountWindow = 0x2000;  // symbols an alphabet's counts cover, about
+constexpr uint64_t kCountWarm = 256;       // fewer: the prices stay those of the tables
+// Bytes another block codes join the binary tree with this shallower search: they are rarely
+// matched, and a full search for each would cost about as much as parsing them.
+constexpr uint32_t kPassThroughDepth = 8;
+constexpr size_t kSplitUnits = 8;          // the optimal parser's blocks may end at eighths
 
 struct LevelSettings {
   uint32_t chainDepth;
@@ -28,14 +39,15 @@ struct LevelSettings {
   bool optimal;  // optimal parsing instead of lazy matching
   uint32_t blockTokens;
   uint32_t goodLength;  // once a match this long is found, the chain is searched 4x less deep
+  uint32_t treeDepth;   // nodes of the binary tree visited per position; 0: hash chains
 };
 
 constexpr LevelSettings kLevels[5] = {
-    {4, 0, 24, 16, 16, false, false, 0x10000, 8},
-    {8, 1, 32, 48, 17, true, false, 0x10000, 8},
-    {6, 1, 40, 260, 17, true, false, 0x20000, 8},
-    {64, 2, 160, 260, 19, true, false, 0x20000, 32},
-    {48, 0, 128, 260, 20, true, true, 0x20000, 32},
+    {4, 0, 24, 16, 16, false, false, 0x10000, 8, 0},
+    {8, 1, 32, 48, 17, true, false, 0x10000, 8, 0},
+    {6, 1, 40, 260, 17, true, false, 0x20000, 8, 0},
+    {64, 2, 160, 260, 19, true, false, 0x20000, 32, 0},
+    {48, 0, 128, 260, 20, true, true, 0x20000, 32, 48},
 };
 
 // Writes a number in the filter number encoding.
@@ -192,6 +204,8 @@ LzEncoder::LzEncoder(const LzEncodeOptions& opts) : options(opts) {
   insertLimit = s.insertLimit;
   useShortPairs = s.shortPairs;
   optimalParse = s.optimal;
+  useTree = s.optimal && s.treeDepth != 0;
+  learnCosts = s.optimal;
   blockTokens = options.blockTokens != 0 ? options.blockTokens : s.blockTokens;
   if (options.filter == LzFilterDelta &&
       (options.deltaChannels < 1 || options.deltaChannels > kMaxDeltaChannels))
@@ -204,7 +218,10 @@ bool LzEncoder::Allocate() {
   historyCapacity = kWindowSize + kSlideRoom;
   history.reset(new (std::nothrow) uint8_t[historyCapacity + kSpareBytes]());
   if (!history) return false;
-  if (!matchFinder.Allocate(kLevels[options.level - 1].hashBits)) {
+  const LevelSettings& s = kLevels[options.level - 1];
+  const bool finder = useTree ? tree.Allocate(s.hashBits, s.treeDepth, niceLength)
+                              : matchFinder.Allocate(s.hashBits);
+  if (!finder) {
     history.reset();
     return false;
   }
@@ -238,14 +255,15 @@ void LzEncoder::BeginEntry(bool solid, uint64_t size) {
   records.clear();
   // Default costs until a block has been coded.
   if (!tablesValid) {
-    std::memset(costs.main, 8, sizeof(costs.main));
-    costs.main[kSymbolLastMatch] = 6;
-    costs.main[kSymbolRepeat] = 6;
-    std::memset(costs.distance, 5, sizeof(costs.distance));
-    std::memset(costs.low, 4, sizeof(costs.low));
-    std::memset(costs.repeat, 3, sizeof(costs.repeat));
+    std::fill_n(costs.main, kMainSymbols, 8 * 16);
+    costs.main[kSymbolLastMatch] = 6 * 16;
+    costs.main[kSymbolRepeat] = 6 * 16;
+    std::fill_n(costs.distance, kDistanceSymbols, 5 * 16);
+    std::fill_n(costs.low, kLowDistanceSymbols, 4 * 16);
+    std::fill_n(costs.repeat, kRepeatLengthSymbols, 3 * 16);
     costs.averageLiteral = 7 * 16;
   }
+  if (!solid) std::memset(&counts, 0, sizeof(counts));
 }
 
 // A non-solid entry's bytes depend on its data and the options alone, whatever entries this
@@ -312,7 +330,7 @@ void LzEncoder::PassThrough(const uint8_t* data, size_t size) {
     const size_t n = TakeIntoHistory(data, size);
     data += n;
     size -= n;
-    InsertUpTo(end);
+    InsertUpTo(end, kPassThroughDepth);
     pos = end;
   }
 }
@@ -471,8 +489,22 @@ void LzEncoder::FilterSegment(const uint8_t* data, uint32_t size, const FilterRa
   }
 }
 
-void LzEncoder::InsertUpTo(size_t target) {
+uint32_t LzEncoder::MaxDistanceAt(size_t index) const {
+  const uint64_t reachable = entryStart > historyBase ? historyBase + index - entryStart : index;
+  return static_cast<uint32_t>(std::min<uint64_t>(kMaxDistance, reachable));
+}
+
+void LzEncoder::InsertUpTo(size_t target, uint32_t treeDepth) {
   size_t i = insertedTo;
+  if (useTree) {
+    const uint8_t* base = history.get();
+    for (; i < target && i < end; ++i)
+      tree.Insert(base + i, historyBase + i,
+                  static_cast<uint32_t>(std::min<size_t>(end - i, kMaxLongMatch)), MaxDistanceAt(i),
+                  treeDepth);
+    if (target > insertedTo) insertedTo = target;
+    return;
+  }
   const size_t hashEnd = end >= 3 ? end - 2 : 0;  // positions with 3 bytes of data
   const size_t stop = std::min(target, hashEnd);
   const uint8_t* base = history.get();
@@ -497,19 +529,19 @@ int32_t LzEncoder::PriceMatch(uint32_t length, uint32_t distance, const PathStat
     uint32_t k = 0;
     while (state.reps[k] != distance) ++k;
     const uint32_t rs = kLengthSlots.slot[length - 2];
-    cost = costs.main[kSymbolRepeat + k] + costs.repeat[rs] + LengthExtraBits[rs];
+    cost = costs.main[kSymbolRepeat + k] + costs.repeat[rs] + LengthExtraBits[rs] * 16u;
   } else if (length == 2) {
     const uint32_t k = ShortIndex(distance);
-    cost = costs.main[kSymbolShortMatch + k] + ShortDistanceExtraBits[k];
+    cost = costs.main[kSymbolShortMatch + k] + ShortDistanceExtraBits[k] * 16u;
   } else {
     const uint32_t coded = length - 3 - DistanceBonus(distance);
     const uint32_t ls = kLengthSlots.slot[coded];
     const uint32_t slot = DistanceSlot(distance - 1);
     const uint32_t b = kDistanceSlots.extraBits[slot];
-    cost = costs.main[kSymbolLongMatch + ls] + LengthExtraBits[ls] + costs.distance[slot];
-    cost += (slot > 9 && b > 0) ? b - 4 + kLowAverageCost : b;
+    cost = costs.main[kSymbolLongMatch + ls] + LengthExtraBits[ls] * 16u + costs.distance[slot];
+    cost += ((slot > 9 && b > 0) ? b - 4 + kLowAverageCost : b) * 16u;
   }
-  return static_cast<int32_t>(cost * 16);
+  return static_cast<int32_t>(cost);
 }
 
 LzEncoder::Candidate LzEncoder::FindBest(size_t index, uint32_t maxLength, uint32_t depthLimit) {
@@ -817,14 +849,51 @@ void LzEncoder::StartNewTables(const uint8_t* lengths) {
 }
 
 void LzEncoder::UpdateCostModel() {
-  for (uint32_t s = 0; s < kMainSymbols; ++s)
-    costs.main[s] = mainLengths[s] ? mainLengths[s] : kUnusedCost;
-  for (uint32_t s = 0; s < kDistanceSymbols; ++s)
-    costs.distance[s] = distanceLengths[s] ? distanceLengths[s] : kUnusedCost;
-  for (uint32_t s = 0; s < kLowDistanceSymbols; ++s)
-    costs.low[s] = lowLengths[s] ? lowLengths[s] : kUnusedCost;
-  for (uint32_t s = 0; s < kRepeatLengthSymbols; ++s)
-    costs.repeat[s] = repeatLengths[s] ? repeatLengths[s] : kUnusedCost;
+  auto fill = [](uint16_t* cost, const uint8_t* lengths, uint32_t n) {
+    for (uint32_t s = 0; s < n; ++s) cost[s] = uint16_t((lengths[s] ? lengths[s] : kUnusedCost) * 16);
+  };
+  fill(costs.main, mainLengths, kMainSymbols);
+  fill(costs.distance, distanceLengths, kDistanceSymbols);
+  fill(costs.low, lowLengths, kLowDistanceSymbols);
+  fill(costs.repeat, repeatLengths, kRepeatLengthSymbols);
+}
+
+// The counts decay by half once an alphabet has seen kCountWindow symbols, so the prices
+// follow the data about as closely as a block's tables do. A symbol costs log2(total / count)
+// bits, at least one bit and at most the longest code; unseen symbols are priced as if seen
+// half a time.
+void LzEncoder::LearnCosts(size_t first) {
+  for (size_t i = first; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    const uint32_t s = t.symbol & kSymbolMask;
+    ++counts.main[s];
+    if (s >= kSymbolLongMatch) {
+      const uint32_t v = t.distance - 1;
+      const uint32_t slot = DistanceSlot(v);
+      ++counts.distance[slot];
+      if (slot > 9) ++counts.low[(v - kDistanceSlots.base[slot]) & 15];
+    } else if (s >= kSymbolRepeat && s < kSymbolShortMatch) {
+      ++counts.repeat[kLengthSlots.slot[t.length]];
+    }
+  }
+  auto price = [](uint32_t* count, uint16_t* cost, uint32_t n) {
+    uint64_t total = 0;
+    for (uint32_t s = 0; s < n; ++s) total += count[s];
+    if (total < kCountWarm) return;
+    if (total > kCountWindow) {
+      total = 0;
+      for (uint32_t s = 0; s < n; ++s) total += count[s] = (count[s] + 1) / 2;
+    }
+    const double all = std::log2(double(total));
+    for (uint32_t s = 0; s < n; ++s) {
+      const double bits = all - std::log2(count[s] != 0 ? double(count[s]) : 0.5);
+      cost[s] = uint16_t(std::lround(std::min(std::max(bits, 1.0), 15.0) * 16));
+    }
+  };
+  price(counts.main, costs.main, kMainSymbols);
+  price(counts.distance, costs.distance, kDistanceSymbols);
+  price(counts.low, costs.low, kLowDistanceSymbols);
+  price(counts.repeat, costs.repeat, kRepeatLengthSymbols);
 }
 
 // New code lengths for a block from its symbol counts; returns the bits of their header and
@@ -863,10 +932,104 @@ uint64_t LzEncoder::PlanTables(const uint32_t* const freqs[4], bool mayFill, uin
   return useSmooth ? smoothCost : exactCost;
 }
 
+// Adds the symbols of tokens[first, last) to freq, laid out as the table lengths are (main,
+// distance, low, repeat; low parts counted one by one).
+void LzEncoder::CountSymbols(size_t first, size_t last, uint32_t* freq) const {
+  uint32_t* mainFreq = freq;
+  uint32_t* distanceFreq = mainFreq + kMainSymbols;
+  uint32_t* lowFreq = distanceFreq + kDistanceSymbols;
+  uint32_t* repeatFreq = lowFreq + kLowDistanceSymbols;
+  for (size_t i = first; i < last; ++i) {
+    const Token& t = tokens[i];
+    const uint32_t s = t.symbol & kSymbolMask;
+    ++mainFreq[s];
+    if (s >= kSymbolLongMatch) {
+      const uint32_t v = t.distance - 1;
+      const uint32_t slot = DistanceSlot(v);
+      ++distanceFreq[slot];
+      if (slot > 9) ++lowFreq[(v - kDistanceSlots.base[slot]) & 15];
+    } else if (s >= kSymbolRepeat && s < kSymbolShortMatch) {
+      ++repeatFreq[kLengthSlots.slot[t.length]];
+    }
+  }
+}
+
+// Bits of a block with these symbol counts under new tables of its own, its header and the
+// switch to it included, for choosing where blocks end.
+uint64_t LzEncoder::EstimateBlockBits(const uint32_t* freq) {
+  static const uint32_t sizes[4] = {kMainSymbols, kDistanceSymbols, kLowDistanceSymbols,
+                                    kRepeatLengthSymbols};
+  uint8_t lengths[kTableLengths];
+  uint64_t bitsUsed = 0;
+  uint32_t at = 0;
+  for (int t = 0; t < 4; ++t) {
+    BuildLimitedCodeLengths(freq + at, sizes[t], 15, lengths + at);
+    for (uint32_t i = 0; i < sizes[t]; ++i) bitsUsed += uint64_t(freq[at + i]) * lengths[at + i];
+    at += sizes[t];
+  }
+  return bitsUsed + WriteTablesHeader(lengths, true) + kBlockSwitchBits + kBlockCutBits;
+}
+
+// Ends the tokens gathered so far as one or more Huffman blocks. The optimal parser's tokens
+// are cut where the statistics change: in units of an eighth of the block size, the cheapest
+// partition by the estimate of each part under its own tables (a cut costs a header, so it is
+// kept only where that is repaid).
+void LzEncoder::FinishBlock(bool entryEnd) {
+  const size_t unit = std::max<size_t>(blockTokens / kSplitUnits, 16);
+  if (!optimalParse || tokens.size() < 2 * unit) {
+    CodeBlock(entryEnd);
+    return;
+  }
+  const size_t n = tokens.size();
+  const size_t m = n / unit;  // the last unit takes the rest
+  auto bound = [&](size_t k) { return k == m ? n : k * unit; };
+  // The counts of units i..j-1 are prefix[j] - prefix[i].
+  std::vector<uint32_t> prefix((m + 1) * kTableLengths, 0);
+  for (size_t k = 0; k < m; ++k) {
+    uint32_t* row = prefix.data() + (k + 1) * kTableLengths;
+    std::memcpy(row, row - kTableLengths, kTableLengths * sizeof(uint32_t));
+    CountSymbols(bound(k), bound(k + 1), row);
+  }
+  std::vector<uint64_t> best(m + 1, UINT64_MAX);
+  std::vector<size_t> from(m + 1, 0);
+  uint32_t freq[kTableLengths];
+  best[0] = 0;
+  for (size_t j = 1; j <= m; ++j) {
+    for (size_t i = 0; i < j; ++i) {
+      for (uint32_t s = 0; s < kTableLengths; ++s)
+        freq[s] = prefix[j * kTableLengths + s] - prefix[i * kTableLengths + s];
+      ++freq[kSymbolEndOfBlock];
+      const uint64_t c = best[i] + EstimateBlockBits(freq);
+      if (c < best[j]) {
+        best[j] = c;
+        from[j] = i;
+      }
+    }
+  }
+  std::vector<size_t> cuts;
+  for (size_t j = m; j > 0; j = from[j]) cuts.push_back(bound(j));
+  std::reverse(cuts.begin(), cuts.end());
+  if (cuts.size() == 1) {
+    CodeBlock(entryEnd);
+    return;
+  }
+  std::vector<Token> all;
+  all.swap(tokens);
+  size_t start = 0;
+  for (size_t k = 0; k < cuts.size(); ++k) {
+    tokens.assign(all.begin() + start, all.begin() + cuts[k]);
+    CodeBlock(entryEnd && k + 1 == cuts.size(), k + 1 < cuts.size());
+    start = cuts[k];
+  }
+  all.clear();
+  tokens.swap(all);  // keeps the larger buffer
+  records.clear();
+}
+
 // Codes the block's tokens: with the current tables when they can code every symbol for fewer
 // bits than new ones would take, else after a new table header (announced by kSymbolEndOfBlock
 // and a 1 bit when the decoder holds tables).
-void LzEncoder::FinishBlock(bool entryEnd) {
+void LzEncoder::CodeBlock(bool entryEnd, bool moreFollow) {
   if (tokens.empty() && (tablesValid || !entryEnd)) return;
 
   uint32_t mainFreq[kMainSymbols] = {};
@@ -933,7 +1096,7 @@ void LzEncoder::FinishBlock(bool entryEnd) {
     costs.averageLiteral = static_cast<int32_t>(std::max<uint64_t>(16, literalBits * 16 / literalCount));
   WriteTokens();
   tokens.clear();
-  records.clear();
+  if (!moreFollow) records.clear();
 }
 
 void LzEncoder::WriteTokens() {

@@ -1,7 +1,9 @@
 // The packer's method 2.9 LZ encoder: hash-chain matching with lazy evaluation over a 4 MiB
-// history, Huffman blocks with code lengths limited to 15 bits, the repeat distances, the
-// last-match and short-distance codes, the low-distance repeat code, and filter records for
-// the standard x86, delta, RGB and audio filters. It mirrors the decoder's state (distances, last match,
+// history (levels 1-4) or optimal parsing over a binary tree's matches (level 5), Huffman
+// blocks with code lengths limited to 15 bits (level 5: ended where the statistics change),
+// the repeat distances, the last-match and short-distance codes, the low-distance repeat
+// code, and filter records for the standard x86, delta, RGB and audio filters. It mirrors the
+// decoder's state (distances, last match,
 // previous code lengths, tables, filter slots) so a solid entry goes on where the one before
 // stopped, exactly as the decoder does.
 //
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "tools/pack/CodeSections.h"
+#include "tools/pack/LzBinaryTree.h"
 #include "tools/pack/LzBitWriter.h"
 #include "tools/pack/LzFilterTransforms.h"
 #include "tools/pack/LzMatchFinder.h"
@@ -64,9 +67,12 @@ class LzEncoder {
   LzEncoder(const LzEncoder&) = delete;
   LzEncoder& operator=(const LzEncoder&) = delete;
 
-  // Allocates the history and the match finder (about 25 MiB). False when out of memory.
+  // Allocates the history and the match finder (about 25 MiB; level 5 about 42 MiB). False
+  // when out of memory.
   bool Allocate();
-  bool Ready() const { return matchFinder.Ready() && history != nullptr; }
+  bool Ready() const {
+    return (useTree ? tree.Ready() : matchFinder.Ready()) && history != nullptr;
+  }
 
   // Starts an entry of `size` bytes (unknown: UINT64_MAX). Not solid (or the first entry):
   // everything starts afresh, as the decoder's non-solid reset does. Solid: history,
@@ -132,14 +138,22 @@ class LzEncoder {
     uint32_t from;      // the chunk position it comes from
     uint32_t length;    // 0: a literal
     uint32_t distance;
+    uint32_t repLength; // not 0: the match is followed by a literal and repLength bytes
+                        // at the same distance again
     PathState state;    // after this step (set when the node is expanded)
   };
-  struct CostModel {
-    uint8_t main[kMainSymbols];
-    uint8_t distance[kDistanceSymbols];
-    uint8_t low[kLowDistanceSymbols];
-    uint8_t repeat[kRepeatLengthSymbols];
-    int32_t averageLiteral;  // 1/16 bit
+  struct CostModel {  // 1/16 bit
+    uint16_t main[kMainSymbols];
+    uint16_t distance[kDistanceSymbols];
+    uint16_t low[kLowDistanceSymbols];
+    uint16_t repeat[kRepeatLengthSymbols];
+    int32_t averageLiteral;
+  };
+  struct SymbolCounts {  // recent symbol counts, for the optimal parser's prices
+    uint32_t main[kMainSymbols];
+    uint32_t distance[kDistanceSymbols];
+    uint32_t low[kLowDistanceSymbols];
+    uint32_t repeat[kRepeatLengthSymbols];
   };
 
   static constexpr uint16_t kLowStart = 0x8000;   // low bits coded as symbol 16
@@ -157,7 +171,10 @@ class LzEncoder {
   void FilterSegment(const uint8_t* data, uint32_t size, const FilterRange& range);
   void Tokenize(bool final);
   Candidate FindBest(size_t index, uint32_t maxLength, uint32_t depthLimit);
-  void InsertUpTo(size_t index);
+  // Enters the positions before index into the match finder (the binary tree searching at
+  // most treeDepth nodes for each).
+  void InsertUpTo(size_t index, uint32_t treeDepth = UINT32_MAX);
+  uint32_t MaxDistanceAt(size_t index) const;  // the farthest a match at index may reach
   void EmitLiteral(uint8_t byte);
   void EmitMatch(uint32_t length, uint32_t distance);
   void EmitFilterRecord(const Segment& segment);
@@ -168,15 +185,23 @@ class LzEncoder {
   // last-match code and the short codes priced by the state each path leaves.
   void TokenizeOptimal(bool final);
   void ParseChunk(size_t chunkEnd);
+  static PathState AfterMatch(PathState s, uint32_t len, uint32_t d);
   void FindMatches(size_t index, uint32_t maxLength, std::vector<Match>& out);
+  void FindTreeMatches(size_t index, uint32_t maxLength, std::vector<Match>& out);
 
   void FinishBlock(bool entryEnd);
+  void CountSymbols(size_t first, size_t last, uint32_t* freq) const;
+  uint64_t EstimateBlockBits(const uint32_t* freq);
+  // Codes all tokens as one block; moreFollow: the filter records stay for blocks that follow.
+  void CodeBlock(bool entryEnd, bool moreFollow = false);
   uint32_t AssignLowCodes(uint32_t previousLow, uint32_t* lowFreq);
   uint64_t PlanTables(const uint32_t* const freqs[4], bool mayFill, uint8_t* lengths);
   uint64_t WriteTablesHeader(const uint8_t* lengths, bool dryRun);
   void WriteTokens();
   void StartNewTables(const uint8_t* lengths);
   void UpdateCostModel();
+  // Counts tokens[first..] and prices the symbols by their recent frequencies.
+  void LearnCosts(size_t first);
   void PutMain(uint32_t symbol) { bits.Put(mainCodes[symbol], mainLengths[symbol]); }
 
   LzEncodeOptions options;
@@ -189,6 +214,7 @@ class LzEncoder {
   uint32_t insertLimit = 260;  // positions inside a longer match are not hashed
   bool useShortPairs = true;
   bool optimalParse = false;
+  bool useTree = false;  // the binary tree finds the matches (optimal parsing only)
   uint32_t blockTokens = 0x20000;
 
   // History: buffer index i holds stream position historyBase + i.
@@ -200,6 +226,8 @@ class LzEncoder {
   size_t insertedTo = 0;   // positions below this are in the match finder
   uint64_t entryStart = 0; // the first stream position the current entry may refer to
   LzMatchFinder matchFinder;
+  LzBinaryTree tree;
+  std::vector<LzFoundMatch> found;
 
   // Filters.
   std::vector<uint8_t> raw;  // input waiting for a whole filter block
@@ -236,8 +264,11 @@ class LzEncoder {
   uint8_t repeatLengths[kRepeatLengthSymbols] = {};
   uint16_t repeatCodes[kRepeatLengthSymbols] = {};
   CostModel costs;
+  SymbolCounts counts;
+  bool learnCosts = false;
   std::vector<ParseNode> nodes;  // the optimal parser's chunk
   std::vector<Match> matches;
+  std::vector<uint32_t> pathNodes;
 
   bool started = false;  // an entry has begun: a solid one may continue its state
   LzBitWriter bits;

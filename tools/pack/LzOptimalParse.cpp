@@ -1,8 +1,10 @@
 // The best level's parser. Positions are taken in chunks; in each, every position's matches
-// (the repeat distances of the path that reaches it, the hash chain's matches of growing
-// length, two bytes at a short distance) are priced at every usable length with the code
-// lengths of the block before, and the cheapest path to the chunk's end is kept. A match of
-// niceLength or more ends the chunk at once: long repeats need no search inside them.
+// (the repeat distances of the path that reaches it, the binary tree's matches of growing
+// length, two bytes at a short distance) are priced at every usable length, and so is a match
+// followed by one literal and the same distance again; the cheapest path to the chunk's end
+// is kept. Prices come from the recent symbol counts (LearnCosts, after every chunk), or from
+// the code lengths of the block before until there are enough of them. A match of niceLength
+// or more ends the chunk at once: long repeats need no search inside them.
 #include <algorithm>
 #include <cstring>
 
@@ -26,7 +28,9 @@ void LzEncoder::TokenizeOptimal(bool final) {
     size_t chunkEnd = std::min(limit, pos + kOptimalChunk);
     if (!segments.empty() && segments.front().start - historyBase < chunkEnd)
       chunkEnd = static_cast<size_t>(segments.front().start - historyBase);
+    const size_t firstToken = tokens.size();
     ParseChunk(chunkEnd);
+    if (learnCosts) LearnCosts(firstToken);
     if (tokens.size() >= blockTokens) FinishBlock(false);
   }
 }
@@ -35,6 +39,10 @@ void LzEncoder::TokenizeOptimal(bool final) {
 // short distance, then the hash chain's. Lengths stay within maxLength.
 void LzEncoder::FindMatches(size_t index, uint32_t maxLength, std::vector<Match>& out) {
   out.clear();
+  if (useTree) {
+    FindTreeMatches(index, maxLength, out);
+    return;
+  }
   const uint8_t* p = history.get() + index;
   const uint64_t spos = historyBase + index;
   const uint64_t reachable = entryStart > historyBase ? spos - entryStart : index;
@@ -71,6 +79,50 @@ void LzEncoder::FindMatches(size_t index, uint32_t maxLength, std::vector<Match>
   }
 }
 
+// The binary tree's matches at `index` (which joins the tree), after two bytes at a short
+// distance; lengths stay within maxLength and what a long match at their distance can code.
+void LzEncoder::FindTreeMatches(size_t index, uint32_t maxLength, std::vector<Match>& out) {
+  const uint8_t* p = history.get() + index;
+  const uint64_t spos = historyBase + index;
+  const uint32_t maxDist = MaxDistanceAt(index);
+  const uint32_t avail = static_cast<uint32_t>(std::min<size_t>(end - index, kMaxLongMatch));
+  if (found.size() < LzBinaryTree::kMaxMatches) found.resize(LzBinaryTree::kMaxMatches);
+  if (useShortPairs && maxLength >= 2 && avail >= 2) {
+    const uint32_t d = tree.PairDistance(p, spos, std::min(maxDist, kMaxShortDistance));
+    if (d != 0) out.push_back({2, d});
+  }
+  const uint32_t n = tree.FindAndInsert(p, spos, avail, maxDist, found.data());
+  if (insertedTo <= index) insertedTo = index + 1;
+  if (maxLength < 2) {
+    out.clear();
+    return;
+  }
+  for (uint32_t k = 0; k < n; ++k) {
+    const uint32_t d = found[k].distance;
+    const uint32_t limit = std::min(maxLength, kMaxCodedMatch + DistanceBonus(d));
+    uint32_t len = std::min(found[k].length, limit);
+    // The tree compares no further than its own length; the match may go on.
+    if (len == tree.TreeLength() && len < limit) len += CommonLength(p + len, p + len - d, limit - len);
+    if (len < 3 + DistanceBonus(d)) continue;
+    if (!out.empty() && len <= out.back().length) continue;
+    out.push_back({len, d});
+    if (len == maxLength) break;
+  }
+}
+
+// The decoder's distances and last match after a match of len bytes at distance d.
+LzEncoder::PathState LzEncoder::AfterMatch(PathState s, uint32_t len, uint32_t d) {
+  if (s.lastLength != 0 && d == s.lastDistance && len == s.lastLength) return s;
+  uint32_t k = 0;
+  while (k < 4 && (len > kMaxRepeatMatch || s.reps[k] != d)) ++k;
+  if (k == 4) k = 3;
+  for (; k > 0; --k) s.reps[k] = s.reps[k - 1];
+  s.reps[0] = d;
+  s.lastDistance = d;
+  s.lastLength = len;
+  return s;
+}
+
 void LzEncoder::ParseChunk(size_t chunkEnd) {
   size_t last = chunkEnd - pos;
   nodes.resize(last + 1);
@@ -88,18 +140,9 @@ void LzEncoder::ParseChunk(size_t chunkEnd) {
     if (i > 0) {
       // The state this node's step leaves, as EmitMatch will update it.
       const ParseNode& prev = nodes[node.from];
-      PathState s = prev.state;
-      const uint32_t len = node.length, d = node.distance;
-      if (len != 0 && !(s.lastLength != 0 && d == s.lastDistance && len == s.lastLength)) {
-        uint32_t k = 0;
-        while (k < 4 && (len > kMaxRepeatMatch || s.reps[k] != d)) ++k;
-        if (k == 4) k = 3;
-        for (; k > 0; --k) s.reps[k] = s.reps[k - 1];
-        s.reps[0] = d;
-        s.lastDistance = d;
-        s.lastLength = len;
-      }
-      node.state = s;
+      node.state = prev.state;
+      if (node.length != 0) node.state = AfterMatch(node.state, node.length, node.distance);
+      if (node.repLength != 0) node.state = AfterMatch(node.state, node.repLength, node.distance);
     }
     const size_t at = pos + i;
     InsertUpTo(at);
@@ -112,9 +155,29 @@ void LzEncoder::ParseChunk(size_t chunkEnd) {
         target.from = static_cast<uint32_t>(i);
         target.length = len;
         target.distance = d;
+        target.repLength = 0;
       }
     };
-    relax(i + 1, cost + costs.main[p[0]] * 16u, 0, 0);
+    // A match of len at d, a literal, then the same distance again for as long as it goes.
+    auto relaxMatchLiteralRepeat = [&](uint32_t len, uint32_t d, uint32_t matchCost) {
+      const size_t after = i + len + 1;
+      if (after + 2 > last) return;
+      const uint8_t* r = p + len + 1;
+      if (r[0] != r[-int32_t(d)] || r[1] != r[1 - int32_t(d)]) return;
+      const uint32_t len2 = CommonLength(r, r - d, static_cast<uint32_t>(
+                                                     std::min<size_t>(last - after, kMaxRepeatMatch)));
+      const uint32_t c = cost + matchCost + costs.main[p[len]] +
+                         static_cast<uint32_t>(PriceMatch(len2, d, AfterMatch(node.state, len, d)));
+      ParseNode& target = nodes[after + len2];
+      if (c < target.cost) {
+        target.cost = c;
+        target.from = static_cast<uint32_t>(i);
+        target.length = len;
+        target.distance = d;
+        target.repLength = len2;
+      }
+    };
+    relax(i + 1, cost + costs.main[p[0]], 0, 0);
     const uint32_t maxLength = static_cast<uint32_t>(std::min<size_t>(last - i, kMaxLongMatch));
     if (maxLength < 2) continue;
     const PathState& state = node.state;
@@ -132,8 +195,12 @@ void LzEncoder::ParseChunk(size_t chunkEnd) {
       const uint8_t* q = p - d;
       if (q[0] != p[0] || q[1] != p[1]) continue;
       const uint32_t len = CommonLength(p, q, repeatLimit);
-      for (uint32_t l = 2; l <= len; ++l)
-        relax(i + l, cost + static_cast<uint32_t>(PriceMatch(l, d, state)), l, d);
+      uint32_t price = 0;
+      for (uint32_t l = 2; l <= len; ++l) {
+        price = static_cast<uint32_t>(PriceMatch(l, d, state));
+        relax(i + l, cost + price, l, d);
+      }
+      relaxMatchLiteralRepeat(len, d, price);
     }
 
     // New distances, each for the lengths the nearer ones do not reach.
@@ -141,8 +208,12 @@ void LzEncoder::ParseChunk(size_t chunkEnd) {
     uint32_t covered = 1;
     for (const Match& m : matches) {
       uint32_t l = std::max(covered + 1, m.length == 2 ? 2u : 3u + DistanceBonus(m.distance));
-      for (; l <= m.length; ++l)
-        relax(i + l, cost + static_cast<uint32_t>(PriceMatch(l, m.distance, state)), l, m.distance);
+      uint32_t price = 0;
+      for (; l <= m.length; ++l) {
+        price = static_cast<uint32_t>(PriceMatch(l, m.distance, state));
+        relax(i + l, cost + price, l, m.distance);
+      }
+      if (price != 0) relaxMatchLiteralRepeat(m.length, m.distance, price);
       covered = m.length;
     }
     if (!matches.empty() && matches.back().length >= niceLength) {
@@ -152,18 +223,22 @@ void LzEncoder::ParseChunk(size_t chunkEnd) {
   }
 
   // The path back from the chunk's end, then its steps in order.
-  size_t steps = 0;
-  for (size_t j = last; j > 0; j = nodes[j].from) ++steps;
-  std::vector<Match>& path = matches;
-  path.resize(steps);
-  for (size_t j = last, k = steps; j > 0; j = nodes[j].from) path[--k] = {nodes[j].length, nodes[j].distance};
-  for (const Match& m : path) {
-    if (m.length == 0) {
+  pathNodes.clear();
+  for (size_t j = last; j > 0; j = nodes[j].from) pathNodes.push_back(static_cast<uint32_t>(j));
+  for (size_t k = pathNodes.size(); k-- > 0;) {
+    const ParseNode& step = nodes[pathNodes[k]];
+    if (step.length == 0) {
       EmitLiteral(base[pos]);
       ++pos;
-    } else {
-      EmitMatch(m.length, m.distance);
-      pos += m.length;
+      continue;
+    }
+    EmitMatch(step.length, step.distance);
+    pos += step.length;
+    if (step.repLength != 0) {
+      EmitLiteral(base[pos]);
+      ++pos;
+      EmitMatch(step.repLength, step.distance);
+      pos += step.repLength;
     }
   }
   InsertUpTo(pos);
