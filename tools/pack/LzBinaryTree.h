@@ -71,5 +71,4 @@ class LzBinaryTree {
   uint32_t depth = 64;
   uint32_t treeLength = 128;
   uint64_t origin = 0;  // the stream position whose value is 0 (origin 0: pos + 1 is stored)
-  bool originSet = false;
 };

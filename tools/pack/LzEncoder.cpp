@@ -271,12 +271,13 @@ void LzEncoder::BeginEntry(bool solid, uint64_t size) {
 // encoder). So the entry starts at the history buffer's start, where slides and parsing
 // chunks fall at the same offsets every time, and at a stream position more than a window
 // past everything the match finder holds, so that no old position is ever in reach. Its
-// positions are 32-bit: when the entry could run past 2^32, the finder is emptied and the
-// entry starts at one window, the same place every time.
+// hash chains hold 32-bit positions: when the entry could run past 2^32, they are emptied and
+// the entry starts at one window, the same place every time. (The best level's binary tree
+// keeps 64-bit positions, which must only grow, and never reaches out of the distance limit.)
 void LzEncoder::StartHistoryAfresh(uint64_t size) {
   constexpr uint64_t kPositionRange = uint64_t(1) << 32;
   uint64_t base = historyBase + end + kWindowSize;
-  if (size >= kPositionRange || base + size >= kPositionRange) {
+  if (matchFinder.Ready() && (size >= kPositionRange || base + size >= kPositionRange)) {
     matchFinder.Clear();
     base = kWindowSize;  // an empty finder holds position 0: out of reach from here
   }
@@ -1142,7 +1143,7 @@ void LzEncoder::WriteTokens() {
 bool EncodeLzEntry(LzEncoder& encoder, const uint8_t* data, size_t size, bool solid,
                    std::vector<uint8_t>& out) {
   if (!encoder.Allocate()) return false;
-  encoder.BeginEntry(solid);
+  encoder.BeginEntry(solid, size);
   encoder.Encode(data, size, out);
   encoder.FinishEntry(out);
   return true;
