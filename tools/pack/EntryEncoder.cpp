@@ -6,6 +6,7 @@
 
 namespace {
 constexpr int kFirstAutoPpmLevel = 4;
+constexpr uint32_t kBestLevelPpmMemoryMb = 128;
 // The range coder's output is handed on once this much has gathered.
 constexpr size_t kDrainSize = 1u << 16;
 }  // namespace
@@ -105,7 +106,13 @@ std::unique_ptr<EntryEncoder> MakeEntryEncoder(const EncoderSettings& settings) 
       ppm.memoryMb = settings.level == 5 ? 64 : 32;
       std::unique_ptr<AutoEntryEncoder> encoder(new AutoEntryEncoder(options, ppm));
       // The best level also picks the order and memory of each new model by trial.
-      if (settings.level == 5) encoder->SearchPpmParameters(PpmParameterLimits());
+      // Its models stay within 128 MiB: the extractor allocates the pool whole, and an
+      // installer must still start in a 32-bit process on a small machine.
+      if (settings.level == 5) {
+        PpmParameterLimits limits;
+        limits.maxMemoryMb = kBestLevelPpmMemoryMb;
+        encoder->SearchPpmParameters(limits);
+      }
       return std::unique_ptr<EntryEncoder>(encoder.release());
     }
     return std::unique_ptr<EntryEncoder>(new LzEntryEncoder(options));
