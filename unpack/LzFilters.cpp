@@ -13,7 +13,7 @@ constexpr uint32_t kMaxRecordNumber = 0x10000;  // program and extra global data
 
 bool LzDecoder::ReadFilterRecordFromBits() {
   uint32_t flags = input.ReadBits(8);
-  uint32_t length = (flags & 7) + 1;
+  uint32_t length = (flags & kRecordLengthBits) + 1;
   if (length == 7) {
     length = input.ReadBits(8) + 7;
   } else if (length == 8) {
@@ -33,7 +33,7 @@ bool LzDecoder::ReadFilterRecordFromBits() {
 bool LzDecoder::ReadFilterRecordFromPpm() {
   int32_t flags = ppm.DecodeByte();
   if (flags < 0) return false;
-  uint32_t length = (static_cast<uint32_t>(flags) & 7) + 1;
+  uint32_t length = (static_cast<uint32_t>(flags) & kRecordLengthBits) + 1;
   if (length == 7) {
     int32_t b = ppm.DecodeByte();
     if (b < 0) return false;
@@ -64,7 +64,7 @@ bool LzDecoder::ParseFilterRecord(uint32_t flags, const uint8_t* body, uint32_t 
   auto fits = [&r]() { return r.BitsLeft() >= 0; };
 
   uint32_t number = lastFilterSlot;
-  if (flags & 0x80) {
+  if (flags & kRecordSlotGiven) {
     uint32_t n = FilterMachine::ReadFilterNumber(r);
     if (!fits()) return false;
     if (n == 0) {
@@ -93,10 +93,10 @@ bool LzDecoder::ParseFilterRecord(uint32_t flags, const uint8_t* body, uint32_t 
   filter->useCount = useCount;
 
   uint32_t startNumber = FilterMachine::ReadFilterNumber(r);
-  if (flags & 0x40) startNumber += 258;
+  if (flags & kRecordStartBeyond258) startNumber += 258;
   filter->blockStart = (startNumber + decodePos) & kWindowMask;
   uint32_t blockLength = number < slotLengths.size() ? slotLengths[number] : 0;
-  if (flags & 0x20) blockLength = FilterMachine::ReadFilterNumber(r);
+  if (flags & kRecordLengthGiven) blockLength = FilterMachine::ReadFilterNumber(r);
   filter->blockLength = blockLength;
   filter->nextWindow =
       flushedPos != decodePos && ((flushedPos - decodePos) & kWindowMask) <= startNumber;
@@ -106,7 +106,7 @@ bool LzDecoder::ParseFilterRecord(uint32_t flags, const uint8_t* body, uint32_t 
   registers[3] = kFilterGlobalAddress;
   registers[4] = blockLength;
   registers[5] = useCount;
-  if (flags & 0x10) {
+  if (flags & kRecordRegistersGiven) {
     uint32_t mask = r.ReadBits(7);
     for (uint32_t i = 0; i < 7; ++i) {
       if (mask & (1u << i)) registers[i] = FilterMachine::ReadFilterNumber(r);
@@ -139,7 +139,7 @@ bool LzDecoder::ParseFilterRecord(uint32_t flags, const uint8_t* body, uint32_t 
   }
 
   InitFilterGlobals(filter->program, blockLength, useCount);
-  if (flags & 0x08) {
+  if (flags & kRecordGlobalsGiven) {
     uint32_t extra = FilterMachine::ReadFilterNumber(r);
     if (!fits() || extra >= kMaxRecordNumber) return false;
     if (r.BitsLeft() < static_cast<int64_t>(extra) * 8) return false;

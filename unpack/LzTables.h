@@ -13,6 +13,15 @@ constexpr uint32_t kBitLengthSymbols = 20;
 constexpr uint32_t kTableLengths =
     kMainSymbols + kDistanceSymbols + kLowDistanceSymbols + kRepeatLengthSymbols;  // 404
 
+// The first byte of a filter record: which fields its body holds, and in the low three bits
+// the body's length (0-5: length - 1; 6: one length byte follows, plus 7; 7: two bytes).
+constexpr uint32_t kRecordSlotGiven = 0x80;       // a slot number + 1 leads (0: reset all)
+constexpr uint32_t kRecordStartBeyond258 = 0x40;  // the block starts 258 further
+constexpr uint32_t kRecordLengthGiven = 0x20;     // the block length (else the slot's last)
+constexpr uint32_t kRecordRegistersGiven = 0x10;  // a 7-bit mask and the registers it names
+constexpr uint32_t kRecordGlobalsGiven = 0x08;    // extra global data for the program
+constexpr uint32_t kRecordLengthBits = 0x07;
+
 // The main alphabet: literals 0-255, then these.
 constexpr uint32_t kLiteralSymbols = 256;
 constexpr uint32_t kSymbolEndOfBlock = 256;   // new tables, the end of the entry, or PPM next

@@ -10,13 +10,13 @@
 bool PpmDecoder::StartBlock(PpmInput& in, int32_t& ppmEscape) {
   input = &in;
   uint8_t flags = in.NextByte();
-  bool newModel = (flags & 0x20) != 0;
+  bool newModel = (flags & kPpmNewModel) != 0;
   uint8_t memoryByte = 0;
   if (newModel)
     memoryByte = in.NextByte();
   else if (!model.HasPool())
     return false;
-  if (flags & 0x40) ppmEscape = in.NextByte();
+  if (flags & kPpmNewEscape) ppmEscape = in.NextByte();
   coder.Start(in);
   if (newModel) {
     int order = PpmOrderFromFlags(flags);

@@ -40,10 +40,18 @@ struct PpmSeeContext {
   }
 };
 
+// The flags byte that opens a PPM block: the block-kind bit (set: PPM), whether a new model
+// starts (its memory byte follows the flags) and whether a new escape byte follows, and in
+// the low five bits the new model's order code.
+constexpr uint8_t kPpmBlockBit = 0x80;
+constexpr uint8_t kPpmNewEscape = 0x40;
+constexpr uint8_t kPpmNewModel = 0x20;
+constexpr uint8_t kPpmOrderBits = 0x1F;
+
 // Block parameters: the order of a new model from its flags byte (orders 2-16 step 1, then
 // 19, 22 ... 64; 1 means "no model"), and the pool size from its memory byte.
 inline int PpmOrderFromFlags(uint8_t flags) {
-  int order = (flags & 0x1F) + 1;
+  int order = (flags & kPpmOrderBits) + 1;
   return order > 16 ? 16 + (order - 16) * 3 : order;
 }
 inline uint32_t PpmPoolBytes(uint8_t memoryByte) { return (uint32_t(memoryByte) + 1) << 20; }

@@ -668,21 +668,21 @@ void LzEncoder::EmitFilterRecord(const Segment& seg) {
   LzBitWriter w(&body);
   uint8_t flags = 0;
   if (newSlot || slot != lastFilterSlot) {
-    flags |= 0x80;
+    flags |= kRecordSlotGiven;
     PutFilterNumber(w, slot + 1);
   }
   PutFilterNumber(w, 0);  // the block starts where the decoder stands
   const uint32_t previousLength = newSlot ? 0 : slotLengths[slot];
   if (seg.length != previousLength) {
-    flags |= 0x20;
+    flags |= kRecordLengthGiven;
     PutFilterNumber(w, seg.length);
   }
   if (seg.kind == StandardDelta || seg.kind == StandardAudio) {
-    flags |= 0x10;
+    flags |= kRecordRegistersGiven;
     w.Put(0x01, 7);  // R0 only: the channels
     PutFilterNumber(w, seg.r0);
   } else if (seg.kind == StandardRgb) {
-    flags |= 0x10;
+    flags |= kRecordRegistersGiven;
     w.Put(0x03, 7);  // R0: width + 3; R1: posR, 0 as blocks start at a pixel
     PutFilterNumber(w, seg.r0);
     PutFilterNumber(w, 0);

@@ -26,11 +26,11 @@ bool PpmEncoder::StartNewModel(std::vector<uint8_t>& out, const PpmEncodeOptions
   int code = order <= 16 ? order - 1 : 16 + (order - 16) / 3 - 1;
   uint32_t memoryMb = options.memoryMb < 1 ? 1 : options.memoryMb > 256 ? 256 : options.memoryMb;
   if (!model.Start(order, PpmPoolBytes(uint8_t(memoryMb - 1)))) return false;
-  uint8_t flags = uint8_t(0x80 | 0x20 | code);
-  if (escape != escapeInUse) flags |= 0x40;
+  uint8_t flags = uint8_t(kPpmBlockBit | kPpmNewModel | code);
+  if (escape != escapeInUse) flags |= kPpmNewEscape;
   out.push_back(flags);
   out.push_back(uint8_t(memoryMb - 1));
-  if (flags & 0x40) out.push_back(escape);
+  if (flags & kPpmNewEscape) out.push_back(escape);
   escapeInUse = escape;
   coder.Start(&out);
   return true;
@@ -38,10 +38,10 @@ bool PpmEncoder::StartNewModel(std::vector<uint8_t>& out, const PpmEncodeOptions
 
 bool PpmEncoder::ContinueModel(std::vector<uint8_t>& out, uint8_t escape) {
   if (!model.HasContext()) return false;
-  uint8_t flags = 0x80;
-  if (escape != escapeInUse) flags |= 0x40;
+  uint8_t flags = kPpmBlockBit;
+  if (escape != escapeInUse) flags |= kPpmNewEscape;
   out.push_back(flags);
-  if (flags & 0x40) out.push_back(escape);
+  if (flags & kPpmNewEscape) out.push_back(escape);
   escapeInUse = escape;
   coder.Start(&out);
   return true;
