@@ -1,6 +1,7 @@
 #include "unpack/FilterBuiltins.h"
 
 #include "platform/Endian.h"
+#include "unpack/AudioPredictor.h"
 #include "unpack/FilterMachine.h"
 
 namespace {
@@ -121,53 +122,12 @@ void UndoAudio(uint8_t* memory, uint32_t size, uint32_t channels) {
   const uint8_t* src = memory;
   uint8_t* dest = memory + size;
   for (uint32_t c = 0; c < channels; ++c) {
-    uint32_t prev = 0;
-    int32_t prevDelta = 0;
-    int32_t d1 = 0, d2 = 0, d3 = 0;
-    int32_t k1 = 0, k2 = 0, k3 = 0;
-    uint32_t dif[7] = {};
-    uint32_t n = 0;
-    for (uint32_t i = c; i < size; i += channels, ++n) {
-      d3 = d2;
-      d2 = prevDelta - d1;
-      d1 = prevDelta;
-      uint32_t sum = 8 * prev + static_cast<uint32_t>(k1 * d1 + k2 * d2 + k3 * d3);
-      uint32_t predicted = (sum >> 3) & 0xFF;
-      uint32_t x = *src++;
-      uint32_t value = (predicted - x) & 0xFF;
+    AudioPredictor predictor;
+    for (uint32_t i = c; i < size; i += channels) {
+      const uint32_t x = *src++;
+      const uint32_t value = (predictor.Predict() - x) & 0xFF;
       dest[i] = static_cast<uint8_t>(value);
-      prevDelta = static_cast<int8_t>(static_cast<uint8_t>(value - prev));
-      prev = value;
-
-      int32_t e = static_cast<int8_t>(static_cast<uint8_t>(x)) * 8;
-      dif[0] += static_cast<uint32_t>(Abs(e));
-      dif[1] += static_cast<uint32_t>(Abs(e - d1));
-      dif[2] += static_cast<uint32_t>(Abs(e + d1));
-      dif[3] += static_cast<uint32_t>(Abs(e - d2));
-      dif[4] += static_cast<uint32_t>(Abs(e + d2));
-      dif[5] += static_cast<uint32_t>(Abs(e - d3));
-      dif[6] += static_cast<uint32_t>(Abs(e + d3));
-
-      if ((n & 31) == 0) {
-        uint32_t best = 0;
-        uint32_t minDif = dif[0];
-        for (uint32_t j = 1; j < 7; ++j) {
-          if (dif[j] < minDif) {
-            minDif = dif[j];
-            best = j;
-          }
-        }
-        for (uint32_t& v : dif) v = 0;
-        switch (best) {
-          case 1: if (k1 >= -16) --k1; break;
-          case 2: if (k1 < 16) ++k1; break;
-          case 3: if (k2 >= -16) --k2; break;
-          case 4: if (k2 < 16) ++k2; break;
-          case 5: if (k3 >= -16) --k3; break;
-          case 6: if (k3 < 16) ++k3; break;
-          default: break;
-        }
-      }
+      predictor.Update(value, x);
     }
   }
 }

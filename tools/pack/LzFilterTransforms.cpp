@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/Endian.h"
+#include "unpack/AudioPredictor.h"
 
 uint32_t LzFilterBlockSize(LzFilterKind kind, uint32_t param) {
   if (kind == LzFilterE8 || kind == LzFilterE8E9) return kX86FilterBlockLimit - 1;
@@ -111,47 +112,13 @@ void ApplyAudioFilter(const uint8_t* src, uint8_t* dest, uint32_t size, uint32_t
   if (channels > size) channels = size;
   uint32_t out = 0;
   for (uint32_t c = 0; c < channels; ++c) {
-    uint32_t prev = 0;
-    int32_t prevDelta = 0;
-    int32_t d1 = 0, d2 = 0, d3 = 0;
-    int32_t k1 = 0, k2 = 0, k3 = 0;
-    uint32_t dif[7] = {};
-    uint32_t n = 0;
-    for (uint32_t i = c; i < size; i += channels, ++n) {
-      d3 = d2;
-      d2 = prevDelta - d1;
-      d1 = prevDelta;
-      const uint32_t sum = 8 * prev + static_cast<uint32_t>(k1 * d1 + k2 * d2 + k3 * d3);
-      const uint32_t predicted = (sum >> 3) & 0xFF;
+    // The predictor adapts to the coded bytes the extractor sees.
+    AudioPredictor predictor;
+    for (uint32_t i = c; i < size; i += channels) {
       const uint32_t value = src[i];
-      const uint32_t x = (predicted - value) & 0xFF;
+      const uint32_t x = (predictor.Predict() - value) & 0xFF;
       dest[out++] = static_cast<uint8_t>(x);
-      prevDelta = static_cast<int8_t>(static_cast<uint8_t>(value - prev));
-      prev = value;
-
-      // The weights adapt to the errors the extractor sees: keep the same sums.
-      const int32_t e = static_cast<int8_t>(static_cast<uint8_t>(x)) * 8;
-      dif[0] += static_cast<uint32_t>(Distance(e, 0));
-      dif[1] += static_cast<uint32_t>(Distance(e, d1));
-      dif[2] += static_cast<uint32_t>(Distance(e, -d1));
-      dif[3] += static_cast<uint32_t>(Distance(e, d2));
-      dif[4] += static_cast<uint32_t>(Distance(e, -d2));
-      dif[5] += static_cast<uint32_t>(Distance(e, d3));
-      dif[6] += static_cast<uint32_t>(Distance(e, -d3));
-      if ((n & 31) == 0) {
-        uint32_t best = 0;
-        for (uint32_t j = 1; j < 7; ++j)
-          if (dif[j] < dif[best]) best = j;
-        for (uint32_t& v : dif) v = 0;
-        int32_t* k = best == 0 ? nullptr : (best <= 2 ? &k1 : best <= 4 ? &k2 : &k3);
-        if (k != nullptr) {
-          if (best % 2 == 1) {
-            if (*k >= -16) --*k;
-          } else if (*k < 16) {
-            ++*k;
-          }
-        }
-      }
+      predictor.Update(value, x);
     }
   }
 }
