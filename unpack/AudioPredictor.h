@@ -38,14 +38,13 @@ class AudioPredictor {
       if (dif[j] < dif[best]) best = j;
     }
     for (uint32_t& v : dif) v = 0;
-    switch (best) {
-      case 1: if (k1 >= -16) --k1; break;
-      case 2: if (k1 < 16) ++k1; break;
-      case 3: if (k2 >= -16) --k2; break;
-      case 4: if (k2 < 16) ++k2; break;
-      case 5: if (k3 >= -16) --k3; break;
-      case 6: if (k3 < 16) ++k3; break;
-      default: break;
+    if (best == 0) return;
+    // Odd: the weight of that difference steps down, even: up.
+    int32_t& k = best <= 2 ? k1 : best <= 4 ? k2 : k3;
+    if ((best & 1) != 0) {
+      if (k >= -16) --k;
+    } else if (k < 16) {
+      ++k;
     }
   }
 
