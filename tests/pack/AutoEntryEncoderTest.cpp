@@ -6,28 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/pack/EntryTestSupport.h"
 #include "tests/pack/LzTestSupport.h"
 #include "tools/pack/AutoEntryEncoder.h"
 
 namespace {
 
-struct VectorSink : PackedSink {
-  void Put(const void* data, size_t size) override {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    bytes.insert(bytes.end(), p, p + size);
-  }
-  std::vector<uint8_t> bytes;
-};
-
-std::vector<uint8_t> Pack(AutoEntryEncoder& encoder, const std::vector<uint8_t>& data, bool solid) {
-  VectorSink sink;
-  EXPECT_TRUE(encoder.BeginEntry(data.size(), solid, sink));
-  constexpr size_t kPiece = 1u << 20;  // the archive builder's pieces
-  for (size_t at = 0; at < data.size(); at += kPiece)
-    encoder.Encode(data.data() + at, std::min(kPiece, data.size() - at), sink);
-  encoder.FinishEntry(sink);
-  return sink.bytes;
-}
+using entrytest::Pack;
+using entrytest::VectorSink;
 
 AutoEntryEncoder MakeEncoder() {
   LzEncodeOptions lz;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/pack/EntryTestSupport.h"
 #include "tests/pack/LzTestSupport.h"
 #include "tests/pack/PpmTestData.h"
 #include "tools/pack/AutoEntryEncoder.h"
@@ -14,13 +15,7 @@ namespace {
 
 constexpr size_t kPiece = 1u << 20;  // the archive builder's pieces
 
-struct VectorSink : PackedSink {
-  void Put(const void* data, size_t size) override {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    bytes.insert(bytes.end(), p, p + size);
-  }
-  std::vector<uint8_t> bytes;
-};
+using entrytest::VectorSink;
 
 // Text that LZ packs far better than a fresh PPM model: one paragraph over and over.
 std::vector<uint8_t> Repeated(uint32_t seed) {
