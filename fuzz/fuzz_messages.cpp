@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char* const kContexts[] = {nullptr, "STARTDLG", "LTR", ""};
   char out[kLoadedTextCapacity];
   for (uint32_t id = 100; id <= 155; ++id) {
-    const char* text = LoadText(id);
+    const char* text = LoadText(static_cast<TextId>(id));
     if (std::strlen(text) >= kLoadedTextCapacity) __builtin_trap();
     char line[64];
     FormatWithName(line, sizeof line, text, "%s%n%x name");
