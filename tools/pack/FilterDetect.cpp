@@ -231,21 +231,17 @@ std::vector<MediaRange> FindMediaRanges(const uint8_t* head, size_t size, uint64
   return out;
 }
 
-bool LooksLikePlainText(const uint8_t* data, size_t size) {
-  size_t plainText = 0;
-  for (size_t i = 0; i < size; ++i) {
-    const uint8_t b = data[i];
-    plainText += (b >= 0x20 && b < 0x7F) || b == '\n' || b == '\r' || b == '\t' ? 1 : 0;
-  }
-  return size > 0 && plainText * 10 >= size * 8;
-}
-
 uint32_t ChooseDeltaChannels(const uint8_t* data, size_t size, size_t context) {
   if (size < kTableTrialMinimum) return 0;
   // The quick looks go over a sample from the start of the block.
   const size_t sample = std::min(size, kTableSample);
   // Text packs well as it is, and its deltas look better to a byte count than they are.
-  if (LooksLikePlainText(data, sample)) return 0;
+  size_t plainText = 0;
+  for (size_t i = 0; i < sample; ++i) {
+    const uint8_t b = data[i];
+    plainText += (b >= 0x20 && b < 0x7F) || b == '\n' || b == '\r' || b == '\t' ? 1 : 0;
+  }
+  if (plainText * 10 >= sample * 8) return 0;
   // The channel count whose deltas have the lowest order-0 entropy, if clearly below the
   // bytes' own; then the fuller estimate on the whole block must agree.
   static const uint32_t kChannels[] = {1, 2, 3, 4, 8};

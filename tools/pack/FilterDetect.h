@@ -28,9 +28,6 @@ struct MediaRange {
 // `fileSize`. Empty for other files, and when no filter wins the trial.
 std::vector<MediaRange> FindMediaRanges(const uint8_t* head, size_t size, uint64_t fileSize);
 
-// At least four bytes in five are printable ASCII or line and tab controls.
-bool LooksLikePlainText(const uint8_t* data, size_t size);
-
 // The delta channels (1 to 4, or 8) that make `size` bytes of data clearly smaller, or 0.
 // The `context` bytes before data (the stream just before it) count as history that the
 // bytes as they are may repeat.
