@@ -40,7 +40,6 @@ void EntryWorker::Submit(size_t tag, std::vector<uint8_t> data) {
   {
     std::lock_guard<std::mutex> guard(lock);
     input = std::move(data);
-    result.tag = tag;
     hasWork = true;
     done = false;
   }

@@ -25,7 +25,6 @@
 class EntryWorker {
  public:
   struct Result {
-    size_t tag = 0;               // what the builder submitted it as
     bool ok = false;              // false: the encoder could not start (no memory)
     uint64_t unpackedSize = 0;
     uint32_t crc = 0;             // CRC-32 of the unpacked bytes (final value)
