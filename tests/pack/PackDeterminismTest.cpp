@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/pack/LzTestSupport.h"
+#include "tools/pack/AutoEntryEncoder.h"
 #include "tools/pack/EntryEncoder.h"
 
 namespace {
@@ -62,6 +63,53 @@ TEST(PackDeterminism, SameInputSameOptionsSameBytes) {
       const auto c = Pack(*first, entries, solid);
       EXPECT_TRUE(a == c) << what << " after other entries";
     }
+  }
+}
+
+// The best level's match finder on a thread of its own changes nothing: solid entries through
+// history slides (more than the window and its slide room in all), entries that start afresh,
+// PPM entries whose bytes join the tree in between, and an entry that changes kind at its
+// pieces.
+TEST(PackDeterminism, MatchThreadGivesTheSameBytes) {
+  std::vector<uint8_t> mixed = ppmtest::Text(300000, 5);
+  const std::vector<uint8_t> code = lzenc::X86Code(300000);
+  mixed.insert(mixed.end(), code.begin(), code.end());
+  const std::vector<uint8_t> text = ppmtest::Text(300000, 6);
+  mixed.insert(mixed.end(), text.begin(), text.end());
+  const std::vector<std::vector<uint8_t>> entries = {
+      ppmtest::Text(150000), lzenc::Runs(3500000), ppmtest::Binary(700000), ppmtest::SourceCode(60000),
+      ppmtest::Noise(1300000, 4), lzenc::X86Code(120000), ppmtest::Text(20, 3), mixed};
+  {
+    LzEncodeOptions lz;
+    lz.level = 5;
+    lz.matchThread = true;
+    LzEncoder encoder(lz);
+    ASSERT_TRUE(encoder.Allocate());
+    ASSERT_TRUE(encoder.MatchThreadRunning());  // else the comparison below proves nothing
+  }
+  // Solid through the slides, then each entry afresh, then an entry that changes kind.
+  const std::vector<std::vector<uint8_t>> small(entries.begin() + 3, entries.end() - 1);
+  const std::vector<std::vector<uint8_t>> changing = {mixed};
+  struct Case {
+    const std::vector<std::vector<uint8_t>>& entries;
+    bool solid;
+    bool switching;
+  } cases[] = {{entries, true, false}, {small, false, false}, {changing, false, true}};
+  for (const Case& c : cases) {
+    std::vector<std::vector<uint8_t>> packed[2];
+    for (bool thread : {false, true}) {
+      LzEncodeOptions lz;
+      lz.level = 5;
+      lz.matchThread = thread;
+      PpmEncodeOptions ppm;
+      ppm.order = 8;
+      ppm.memoryMb = 16;
+      AutoEntryEncoder encoder(lz, ppm);
+      encoder.SetPieceSwitching(c.switching);
+      packed[thread] = Pack(encoder, c.entries, c.solid);
+    }
+    EXPECT_TRUE(packed[0] == packed[1]) << (c.solid ? "solid" : "not solid")
+                                        << (c.switching ? ", switching" : "");
   }
 }
 

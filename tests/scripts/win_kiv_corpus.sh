@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The corpus of the host round trips packed as installers (LZ solid with the E8 filter, and
-# LZ non-solid) and extracted by the module with /s under wine64.
+# LZ non-solid, and the best level solid) and extracted by the module with /s under wine64.
 set -u
 build=$1; src=$2
 kiv=$src/build/host/kiv
@@ -11,7 +11,7 @@ work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 cd "$work"
 make_corpus corpus
 fail=0
-for mode in "-m3 -s --filter=e8" "-m4"; do
+for mode in "-m3 -s --filter=e8" "-m4" "-m5 -s"; do
   name=$(echo "$mode" | tr -d ' =:-')
   "$kiv" a -q $mode --sfx "$module" "$name.exe" corpus > add.log 2>&1 || { echo "FAIL add $mode"; cat add.log; fail=1; continue; }
   mkdir -p "out-$name"

@@ -22,6 +22,11 @@
 
 namespace {
 
+// The threads a run may use: the setting, or the machine's count for 0.
+unsigned ThreadsFor(const BuildSettings& settings) {
+  return settings.threads != 0 ? settings.threads : std::thread::hardware_concurrency();
+}
+
 constexpr size_t kReadPiece = 1u << 20;
 // Files up to this size may be packed by the second thread, which holds them in memory.
 constexpr uint64_t kWorkerFileLimit = 64u << 20;
@@ -185,8 +190,7 @@ bool Builder::Run(const SourceList& sources) {
   } else {
     for (size_t i = 0; i < items.size(); ++i) order.push_back(i);
   }
-  const unsigned threads = settings.threads != 0 ? settings.threads : std::thread::hardware_concurrency();
-  if (!solidArchive && threads >= 2 && encoder.Method() != MethodStored && order.size() > 1) {
+  if (!solidArchive && ThreadsFor(settings) >= 2 && encoder.Method() != MethodStored && order.size() > 1) {
     worker.reset(new EntryWorker(settings.encoder, kReadPiece));
     if (!worker->Available()) worker.reset();
   }
@@ -363,7 +367,11 @@ std::string TemporaryNameFor(const std::string& target) {
 }
 
 int32_t BuildArchive(const BuildSettings& settings, BuildSummary* summary) {
-  std::unique_ptr<EntryEncoder> encoder = MakeEntryEncoder(settings.encoder);
+  // A solid archive is one stream packed on this thread: its match finder gets the second
+  // core (a non-solid archive's second core packs every other entry).
+  EncoderSettings encoderSettings = settings.encoder;
+  encoderSettings.matchThread = settings.solid && ThreadsFor(settings) >= 2;
+  std::unique_ptr<EntryEncoder> encoder = MakeEntryEncoder(encoderSettings);
   if (!encoder) {
     Fail("the compression method is not available in this build", ExitFatal);
     return FinishRunExitCode();

@@ -22,8 +22,9 @@ struct BuildSettings {
   // encryptHeaders every header after the main block too. Never written anywhere.
   std::string password;
   bool encryptHeaders = false;
-  // Threads that pack entries of a non-solid archive: 0 for as many as the machine has (two
-  // are used at most). The archive's bytes are the same for any number.
+  // Threads a run may use: 0 for as many as the machine has (two are used at most). A
+  // non-solid archive packs two entries at once; a solid one at level 5 runs its match finder
+  // beside the parser. The archive's bytes are the same for any number.
   unsigned threads = 0;
 };
 

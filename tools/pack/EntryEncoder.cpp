@@ -98,6 +98,7 @@ std::unique_ptr<EntryEncoder> MakeEntryEncoder(const EncoderSettings& settings) 
   if (settings.level >= 1 && settings.level <= 5) {
     LzEncodeOptions options;
     options.level = settings.level;
+    options.matchThread = settings.matchThread;
     if (!settings.lzFilter.empty() && !ParseLzFilter(settings.lzFilter.c_str(), options)) return nullptr;
     if (settings.level >= kFirstAutoPpmLevel) {
       // The best levels choose PPM for the entries it packs clearly smaller.

@@ -103,6 +103,7 @@ struct EncoderSettings {
   bool ppm = false;       // PPM instead of LZ
   int ppmOrder = 6;
   int ppmMemoryMb = 16;
+  bool matchThread = false;  // LZ level 5: the match finder runs on a thread of its own
 };
 
 // The encoder for the settings; null when the method is not available in this build (LZ).

@@ -225,6 +225,11 @@ bool LzEncoder::Allocate() {
     history.reset();
     return false;
   }
+  if (useTree && options.matchThread) {
+    // Without the thread's memory the parser searches the tree itself, as fast as before.
+    feeder.reset(new (std::nothrow) LzTreeFeeder());
+    if (feeder && !feeder->Start(&tree, historyBase + insertedTo)) feeder.reset();
+  }
   return true;
 }
 
@@ -284,6 +289,10 @@ void LzEncoder::StartHistoryAfresh(uint64_t size) {
   historyBase = base;
   pos = end = insertedTo = 0;
   entryStart = base;
+  if (feeder) {
+    feeder->Sync();
+    feeder->Restart(base);
+  }
 }
 
 void LzEncoder::Encode(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
@@ -389,6 +398,7 @@ void LzEncoder::AppendData(const uint8_t* data, size_t size) {
 void LzEncoder::SlideHistory() {
   const size_t from = pos > kWindowSize ? pos - kWindowSize : 0;
   if (from == 0) return;
+  if (feeder) feeder->Sync();  // the thread reads the history
   std::memmove(history.get(), history.get() + from, end - from);
   historyBase += from;
   pos -= from;
@@ -491,12 +501,22 @@ void LzEncoder::FilterSegment(const uint8_t* data, uint32_t size, const FilterRa
 }
 
 uint32_t LzEncoder::MaxDistanceAt(size_t index) const {
-  const uint64_t reachable = entryStart > historyBase ? historyBase + index - entryStart : index;
-  return static_cast<uint32_t>(std::min<uint64_t>(kMaxDistance, reachable));
+  return LzReachableDistance(historyBase + index, historyBase, entryStart);
 }
 
 void LzEncoder::InsertUpTo(size_t target, uint32_t treeDepth) {
   size_t i = insertedTo;
+  if (feeder) {
+    if (treeDepth == UINT32_MAX) {
+      // The thread has searched (and so inserted) them already.
+      feeder->Skip(historyBase + std::min(target, end));
+      if (target > insertedTo) insertedTo = target;
+      return;
+    }
+    // A shallower insertion (bytes another block codes) is done here, with the thread idle
+    // and caught up: such bytes follow data that was parsed to its end.
+    feeder->Sync();
+  }
   if (useTree) {
     const uint8_t* base = history.get();
     for (; i < target && i < end; ++i)
@@ -504,6 +524,7 @@ void LzEncoder::InsertUpTo(size_t target, uint32_t treeDepth) {
                   static_cast<uint32_t>(std::min<size_t>(end - i, kMaxLongMatch)), MaxDistanceAt(i),
                   treeDepth);
     if (target > insertedTo) insertedTo = target;
+    if (feeder) feeder->Restart(historyBase + insertedTo);
     return;
   }
   const size_t hashEnd = end >= 3 ? end - 2 : 0;  // positions with 3 bytes of data

@@ -25,6 +25,7 @@
 #include "tools/pack/LzBitWriter.h"
 #include "tools/pack/LzFilterTransforms.h"
 #include "tools/pack/LzMatchFinder.h"
+#include "tools/pack/LzTreeFeeder.h"
 #include "unpack/LzTables.h"
 
 struct LzEncodeOptions {
@@ -38,6 +39,9 @@ struct LzEncodeOptions {
   // from level 3 on also the media filters on bitmap and wave files, and delta on the blocks
   // of the rest where a trial finds it pays (FilterDetect.h).
   bool autoFilters = true;
+  // Level 5: the binary tree searches on a thread of its own, ahead of the parser (the bytes
+  // are the same either way; LzTreeFeeder.h).
+  bool matchThread = false;
 };
 
 // Parses "e8", "e8e9", "delta:N" or "audio:N" (N channels, 1 to 32) or "rgb:N" (N bytes a
@@ -99,6 +103,7 @@ class LzEncoder {
   void PassThrough(const uint8_t* data, size_t size);
 
   const LzEncodeStats& Stats() const { return stats; }
+  bool MatchThreadRunning() const { return feeder != nullptr; }
   const LzEncodeOptions& Options() const { return options; }
 
  private:
@@ -188,6 +193,9 @@ class LzEncoder {
   static PathState AfterMatch(PathState s, uint32_t len, uint32_t d);
   void FindMatches(size_t index, uint32_t maxLength, std::vector<Match>& out);
   void FindTreeMatches(size_t index, uint32_t maxLength, std::vector<Match>& out);
+  // Lets the match thread search the positions the parser may reach next (final: all of the
+  // data).
+  void AdvanceFeeder(bool final);
 
   void FinishBlock(bool entryEnd);
   void CountSymbols(size_t first, size_t last, uint32_t* freq) const;
@@ -228,6 +236,7 @@ class LzEncoder {
   LzMatchFinder matchFinder;
   LzBinaryTree tree;
   std::vector<LzFoundMatch> found;
+  std::unique_ptr<LzTreeFeeder> feeder;  // the tree's thread (declared after what it reads)
 
   // Filters.
   std::vector<uint8_t> raw;  // input waiting for a whole filter block

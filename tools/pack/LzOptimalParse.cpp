@@ -16,8 +16,18 @@ constexpr size_t kOptimalChunk = 4096;
 constexpr uint32_t kUnreached = UINT32_MAX;
 }  // namespace
 
+void LzEncoder::AdvanceFeeder(bool final) {
+  // Without the entry's end, the thread stops where every position it searches still has
+  // its longest match and the comparison's spare bytes within the data.
+  constexpr size_t kAhead = kMaxLongMatch + 8;
+  static_assert(kAhead <= kLookahead, "the parser never waits for a position the thread may not search");
+  const size_t to = final ? end : (end > kAhead ? end - kAhead : 0);
+  feeder->Advance({history.get(), historyBase, entryStart, historyBase + end, historyBase + to});
+}
+
 void LzEncoder::TokenizeOptimal(bool final) {
   const size_t limit = final ? end : (end > kLookahead ? end - kLookahead : 0);
+  if (feeder) AdvanceFeeder(final);
   while (pos < limit) {
     const uint64_t spos = historyBase + pos;
     if (!segments.empty() && segments.front().start == spos) {
@@ -86,21 +96,30 @@ void LzEncoder::FindTreeMatches(size_t index, uint32_t maxLength, std::vector<Ma
   const uint64_t spos = historyBase + index;
   const uint32_t maxDist = MaxDistanceAt(index);
   const uint32_t avail = static_cast<uint32_t>(std::min<size_t>(end - index, kMaxLongMatch));
-  if (found.size() < LzBinaryTree::kMaxMatches) found.resize(LzBinaryTree::kMaxMatches);
-  if (useShortPairs && maxLength >= 2 && avail >= 2) {
-    const uint32_t d = tree.PairDistance(p, spos, std::min(maxDist, kMaxShortDistance));
-    if (d != 0) out.push_back({2, d});
+  uint32_t pairDistance = 0;
+  uint32_t n = 0;
+  const LzFoundMatch* list = nullptr;
+  if (feeder) {
+    const LzTreeFeeder::Record record = feeder->Take(spos);
+    pairDistance = record.pairDistance;
+    n = record.count;
+    list = record.matches;
+  } else {
+    if (found.size() < LzBinaryTree::kMaxMatches) found.resize(LzBinaryTree::kMaxMatches);
+    if (avail >= 2) pairDistance = tree.PairDistance(p, spos, std::min(maxDist, kMaxShortDistance));
+    n = tree.FindAndInsert(p, spos, avail, maxDist, found.data());
+    list = found.data();
   }
-  const uint32_t n = tree.FindAndInsert(p, spos, avail, maxDist, found.data());
   if (insertedTo <= index) insertedTo = index + 1;
+  if (useShortPairs && maxLength >= 2 && avail >= 2 && pairDistance != 0) out.push_back({2, pairDistance});
   if (maxLength < 2) {
     out.clear();
     return;
   }
   for (uint32_t k = 0; k < n; ++k) {
-    const uint32_t d = found[k].distance;
+    const uint32_t d = list[k].distance;
     const uint32_t limit = std::min(maxLength, kMaxCodedMatch + DistanceBonus(d));
-    uint32_t len = std::min(found[k].length, limit);
+    uint32_t len = std::min(list[k].length, limit);
     // The tree compares no further than its own length; the match may go on.
     if (len == tree.TreeLength() && len < limit) len += CommonLength(p + len, p + len - d, limit - len);
     if (len < 3 + DistanceBonus(d)) continue;

@@ -1,0 +1,125 @@
+// The best level's binary tree, run on a thread of its own ahead of the optimal parser, so
+// that a solid archive (one stream, one parser) still keeps two cores busy: the tree's work
+// for a position depends only on the bytes and on the positions before it, never on the
+// parse, so the thread makes exactly the calls the parser would make itself, in the same
+// order and with the same arguments, and the archive's bytes stay the same.
+//
+// The thread searches every position in stream order (the parser only inserts the positions
+// inside a long match; a search inserts them the same way) and leaves each position's record
+// (the pair distance and the matches) in a ring that the parser takes in the same order.
+//
+// Protocol, all from the parser's thread:
+//   feeder.Start(tree)                 // false: no thread; the parser uses the tree itself
+//   feeder.Advance(job)                // positions up to job.to may be searched
+//   feeder.Take(spos) / feeder.Skip(to)// the next position's record / positions left out
+//   feeder.Sync()                      // before the history moves, or the tree is used
+//                                      // directly: waits until the thread is idle
+// Take and Skip must stay below the last job's `to` (an assertion guards it).
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "tools/pack/LzBinaryTree.h"
+#include "tools/pack/LzCodeShapes.h"
+
+// The farthest a match at stream position spos may reach: the window, the entry's start
+// (entryStart above historyBase: a non-solid entry), or the history buffer's start.
+inline uint32_t LzReachableDistance(uint64_t spos, uint64_t historyBase, uint64_t entryStart) {
+  const uint64_t reachable = entryStart > historyBase ? spos - entryStart : spos - historyBase;
+  return static_cast<uint32_t>(reachable < kLzWindowSize - 1 ? reachable : kLzWindowSize - 1);
+}
+
+class LzTreeFeeder {
+ public:
+  struct Job {
+    const uint8_t* history = nullptr;  // buffer index i holds stream position historyBase + i
+    uint64_t historyBase = 0;
+    uint64_t entryStart = 0;
+    uint64_t dataEnd = 0;  // stream position after the last byte in the buffer
+    uint64_t to = 0;       // positions before this may be searched
+  };
+  struct Record {
+    uint32_t pairDistance;  // as LzBinaryTree::PairDistance within kMaxShortDistance; 0: none
+    uint32_t count;
+    const LzFoundMatch* matches;  // valid until the next Take or Skip
+  };
+
+  LzTreeFeeder() = default;
+  LzTreeFeeder(const LzTreeFeeder&) = delete;
+  LzTreeFeeder& operator=(const LzTreeFeeder&) = delete;
+  ~LzTreeFeeder();
+
+  // Starts the thread over `tree` (allocated), at stream position `next`. False when there is
+  // no memory for the rings or no thread.
+  bool Start(LzBinaryTree* tree, uint64_t next);
+  bool Running() const { return thread.joinable(); }
+
+  // Lets the thread search up to job.to. Between two Syncs only `to` and `dataEnd` may grow;
+  // history, historyBase and entryStart change only right after a Sync.
+  void Advance(const Job& job);
+  // Waits until every position advanced to is searched and the thread is idle. Afterwards
+  // the caller may move the history or use the tree itself.
+  void Sync();
+  // After a Sync: the next position to search and to take is `next`, with nothing held.
+  void Restart(uint64_t next);
+
+  Record Take(uint64_t spos);
+  void Skip(uint64_t to);
+
+ private:
+  static constexpr uint32_t kRecordBits = 16;  // positions searched ahead, at most
+  static constexpr uint32_t kMatchBits = 20;   // matches held, at most
+  static constexpr uint64_t kRecords = uint64_t(1) << kRecordBits;
+  static constexpr uint64_t kMatches = uint64_t(1) << kMatchBits;
+  static_assert(kMatches >= 4 * LzBinaryTree::kMaxMatches, "room for a position's matches");
+  struct Slot {
+    uint64_t first;  // the first match, counted through the ring's life
+    uint32_t count;
+    uint32_t pairDistance;
+  };
+
+  void Loop();
+  bool SearchOne(uint64_t spos, const Job& work);  // false: stopped while waiting for room
+  // Waits (spinning, then blocking) until ready() holds.
+  template <typename Ready>
+  void WaitFor(std::atomic<bool>& waiting, Ready ready);
+  void Wake();
+  void PublishHeld();      // the parser's side
+  bool WaitForRoom(uint64_t spos);  // the thread's side; false: stopped
+  void WaitForSearched(uint64_t to);  // the parser's side: until `to` positions are searched
+
+  LzBinaryTree* tree = nullptr;
+  std::unique_ptr<Slot[]> slots;
+  std::unique_ptr<LzFoundMatch[]> found;
+
+  // Each side moves its counters in its own cache line, and publishes them only every
+  // kPublishEvery positions (and before it waits): a store the other core reads at every
+  // position would cost more than the search.
+  static constexpr uint64_t kPublishEvery = 32;
+
+  // The thread's side.
+  uint64_t matchWrite = 0;
+  uint64_t roomPosition = 0, roomMatch = 0;  // the parser's held counters, as last read
+  alignas(64) std::atomic<uint64_t> searched{0};  // positions before this have their records
+
+  // The parser's side.
+  alignas(64) uint64_t nextTake = 0;
+  uint64_t knownSearched = 0;  // `searched`, as last read
+  uint64_t holdPosition = 0, holdMatch = 0;  // what the parser still needs, not yet published
+  alignas(64) std::atomic<uint64_t> heldPosition{0};  // records before this are free
+  std::atomic<uint64_t> heldMatch{0};                 // matches before this are free
+
+  std::mutex lock;
+  std::condition_variable wake;
+  Job job;            // under lock
+  bool idle = true;   // under lock
+  bool stop = false;  // under lock
+  alignas(64) std::atomic<bool> parserWaiting{false};
+  alignas(64) std::atomic<bool> threadWaiting{false};
+  std::thread thread;
+};
