@@ -6,9 +6,9 @@
 
 namespace {
 
-// A wait first spins this many times (a position takes the other side well under a
-// microsecond, and blocking costs a system call each way), then blocks.
-constexpr int kSpins = 200;
+// A wait first spins: a few hundred positions take the other side some microseconds, and
+// blocking costs a system call each way.
+constexpr int kSpins = 256;
 
 inline void Relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -30,9 +30,15 @@ LzTreeFeeder::~LzTreeFeeder() {
   thread.join();
 }
 
-bool LzTreeFeeder::Start(LzBinaryTree* searchTree, uint64_t next) {
-  slots.reset(new (std::nothrow) Slot[kRecords]);
-  found.reset(new (std::nothrow) LzFoundMatch[kMatches]);
+bool LzTreeFeeder::Start(LzBinaryTree* searchTree, uint64_t next, uint32_t recordBits,
+                         uint32_t matchBits) {
+  records = uint64_t(1) << std::max(recordBits, 4u);
+  recordMask = records - 1;
+  matches = uint64_t(1) << std::max(matchBits, kLeastMatchBits);
+  matchMask = matches - 1;
+  wakeBatch = std::min(kWakeBatch, records / 4);
+  slots.reset(new (std::nothrow) Slot[records]);
+  found.reset(new (std::nothrow) LzFoundMatch[matches]);
   if (!slots || !found) return false;
   tree = searchTree;
   Restart(next);
@@ -70,61 +76,71 @@ void LzTreeFeeder::Sync() {
   knownSearched = searched.load();
 }
 
-void LzTreeFeeder::PublishHeld() {
-  heldMatch.store(holdMatch);
-  heldPosition.store(holdPosition);
-  if (threadWaiting.load()) Wake();
-}
-
 void LzTreeFeeder::WaitForSearched(uint64_t to) {
   knownSearched = searched.load();
   if (knownSearched >= to) return;
   assert(to <= job.to);
   PublishHeld();  // the thread may be waiting for room the parser has already freed
-  WaitFor(parserWaiting, [this, to] { return searched.load() >= to; });
+  for (int round = 0; round < kSpins; ++round) {
+    Relax();
+    knownSearched = searched.load();
+    if (knownSearched >= to) return;
+  }
+  // A batch, unless the thread itself waits for room first (then what it has is enough).
+  const uint64_t wakeAt = std::min(to - 1 + wakeBatch, job.to);
+  auto enough = [this, to, wakeAt] {
+    const uint64_t have = searched.load();
+    return have >= wakeAt || (have >= to && threadWakeAt.load() != 0);
+  };
+  std::unique_lock<std::mutex> guard(lock);
+  parserWakeAt.store(wakeAt);
+  while (!enough()) wake.wait(guard);
+  parserWakeAt.store(0);
   knownSearched = searched.load();
 }
 
 LzTreeFeeder::Record LzTreeFeeder::Take(uint64_t spos) {
   assert(spos == nextTake);
   if (knownSearched <= spos) WaitForSearched(spos + 1);
-  const Slot& s = slots[spos & (kRecords - 1)];
+  const Slot& s = slots[spos & recordMask];
   holdMatch = s.first;
   holdPosition = spos;
   if ((spos & (kPublishEvery - 1)) == 0) PublishHeld();
   nextTake = spos + 1;
-  return {s.pairDistance, s.count, found.get() + (s.first & (kMatches - 1))};
+  return {s.pairDistance, s.count, found.get() + (s.first & matchMask)};
 }
 
 void LzTreeFeeder::Skip(uint64_t to) {
-  if (to <= nextTake) return;
-  if (knownSearched < to) WaitForSearched(to);
-  const Slot& last = slots[(to - 1) & (kRecords - 1)];
-  holdMatch = last.first + last.count;
-  holdPosition = to;
-  if (to / kPublishEvery != nextTake / kPublishEvery) PublishHeld();
-  nextTake = to;
-}
-
-// Blocking pairs a waiting flag with the counter the other side moves: the waiter raises the
-// flag, then reads the counter; the other side moves the counter, then reads the flag (both in
-// sequential consistency), so at least one of them sees the other and no wake-up is lost.
-template <typename Ready>
-void LzTreeFeeder::WaitFor(std::atomic<bool>& waiting, Ready ready) {
-  for (int spin = 0; spin < kSpins; ++spin) {
-    if (ready()) return;
-    Relax();
+  // Let go of what is searched as it comes: the thread cannot search further ahead than its
+  // rings hold, and a long run of positions may have more matches than the ring.
+  while (nextTake < to) {
+    if (knownSearched <= nextTake) WaitForSearched(nextTake + 1);
+    const uint64_t step = std::min(to, knownSearched);
+    const Slot& last = slots[(step - 1) & recordMask];
+    holdMatch = last.first + last.count;
+    holdPosition = step;
+    if (step < to || step / kPublishEvery != nextTake / kPublishEvery) PublishHeld();
+    nextTake = step;
   }
-  std::unique_lock<std::mutex> guard(lock);
-  waiting.store(true);
-  while (!ready() && !stop) wake.wait(guard);
-  waiting.store(false);
 }
 
 void LzTreeFeeder::Wake() {
   // Taking the lock orders this wake-up after the waiter's check or inside its wait.
   { std::lock_guard<std::mutex> guard(lock); }
   wake.notify_all();
+}
+
+void LzTreeFeeder::PublishHeld() {
+  heldMatch.store(holdMatch);
+  heldPosition.store(holdPosition);
+  const uint64_t wakeAt = threadWakeAt.load();
+  if (wakeAt != 0 && holdPosition >= wakeAt) Wake();
+}
+
+void LzTreeFeeder::PublishSearched(uint64_t value) {
+  searched.store(value);
+  const uint64_t wakeAt = parserWakeAt.load();
+  if (wakeAt != 0 && value >= wakeAt) Wake();
 }
 
 void LzTreeFeeder::Loop() {
@@ -151,8 +167,8 @@ void LzTreeFeeder::Loop() {
 
 bool LzTreeFeeder::WaitForRoom(uint64_t spos) {
   auto room = [this, spos] {
-    return spos - roomPosition < kRecords &&
-           matchWrite + LzBinaryTree::kMaxMatches - roomMatch <= kMatches;
+    return spos - roomPosition < records &&
+           matchWrite + LzBinaryTree::kMaxMatches - roomMatch <= matches;
   };
   auto refresh = [this, &room] {
     roomPosition = heldPosition.load();
@@ -160,30 +176,40 @@ bool LzTreeFeeder::WaitForRoom(uint64_t spos) {
     return room();
   };
   if (room() || refresh()) return true;
-  // The parser may be waiting for positions not yet published.
-  searched.store(spos);
-  if (parserWaiting.load()) Wake();
-  WaitFor(threadWaiting, refresh);
-  return room();
+  PublishSearched(spos);  // the parser may be waiting for positions not yet published
+  for (int round = 0; round < kSpins; ++round) {
+    Relax();
+    if (refresh()) return true;
+  }
+  // Freeing records and matches is the parser's taking positions: wait for a batch of them,
+  // or for all those searched but one (a parser that waits for the next position has
+  // taken them, and then every match but that one position's is free).
+  std::unique_lock<std::mutex> guard(lock);
+  for (;;) {
+    const uint64_t wakeAt = std::max(roomPosition + 1, std::min(roomPosition + wakeBatch, spos - 1));
+    threadWakeAt.store(wakeAt);
+    if (parserWakeAt.load() != 0) wake.notify_all();  // it may wait for a batch it cannot get
+    while (heldPosition.load() < wakeAt && !stop) wake.wait(guard);
+    threadWakeAt.store(0);
+    if (stop) return false;
+    if (refresh()) return true;
+  }
 }
 
 bool LzTreeFeeder::SearchOne(uint64_t spos, const Job& work) {
   // A position's matches lie together in the ring: a run that would cross its end starts
   // over at its beginning.
-  if ((matchWrite & (kMatches - 1)) + LzBinaryTree::kMaxMatches > kMatches)
-    matchWrite = (matchWrite | (kMatches - 1)) + 1;
-  if (!WaitForRoom(spos)) return false;  // stopped
+  if ((matchWrite & matchMask) + LzBinaryTree::kMaxMatches > matches)
+    matchWrite = (matchWrite | matchMask) + 1;
+  if (!WaitForRoom(spos)) return false;
   const uint8_t* p = work.history + (spos - work.historyBase);
   const uint32_t avail = static_cast<uint32_t>(std::min<uint64_t>(work.dataEnd - spos, kMaxLongMatch));
   const uint32_t maxDist = LzReachableDistance(spos, work.historyBase, work.entryStart);
-  Slot& s = slots[spos & (kRecords - 1)];
+  Slot& s = slots[spos & recordMask];
   s.pairDistance = avail >= 2 ? tree->PairDistance(p, spos, std::min(maxDist, kMaxShortDistance)) : 0;
   s.first = matchWrite;
-  s.count = tree->FindAndInsert(p, spos, avail, maxDist, found.get() + (matchWrite & (kMatches - 1)));
+  s.count = tree->FindAndInsert(p, spos, avail, maxDist, found.get() + (matchWrite & matchMask));
   matchWrite += s.count;
-  if (((spos + 1) & (kPublishEvery - 1)) == 0 || spos + 1 == work.to) {
-    searched.store(spos + 1);
-    if (parserWaiting.load()) Wake();
-  }
+  if (((spos + 1) & (kPublishEvery - 1)) == 0 || spos + 1 == work.to) PublishSearched(spos + 1);
   return true;
 }

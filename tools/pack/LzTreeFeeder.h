@@ -54,9 +54,17 @@ class LzTreeFeeder {
   LzTreeFeeder& operator=(const LzTreeFeeder&) = delete;
   ~LzTreeFeeder();
 
+  // Rings of 2^recordBits positions and 2^matchBits matches: how far the thread may run ahead.
+  static constexpr uint32_t kRecordBits = 17;
+  static constexpr uint32_t kMatchBits = 21;
+  static constexpr uint32_t kLeastMatchBits = 11;  // room for a few positions' matches
+  static_assert((1u << kLeastMatchBits) >= 4 * LzBinaryTree::kMaxMatches, "matches of a position");
+
   // Starts the thread over `tree` (allocated), at stream position `next`. False when there is
-  // no memory for the rings or no thread.
-  bool Start(LzBinaryTree* tree, uint64_t next);
+  // no memory for the rings or no thread. Smaller rings (recordBits 4 or more, matchBits
+  // kLeastMatchBits or more) are for tests: every wait is then met often.
+  bool Start(LzBinaryTree* tree, uint64_t next, uint32_t recordBits = kRecordBits,
+             uint32_t matchBits = kMatchBits);
   bool Running() const { return thread.joinable(); }
 
   // Lets the thread search up to job.to. Between two Syncs only `to` and `dataEnd` may grow;
@@ -72,11 +80,6 @@ class LzTreeFeeder {
   void Skip(uint64_t to);
 
  private:
-  static constexpr uint32_t kRecordBits = 16;  // positions searched ahead, at most
-  static constexpr uint32_t kMatchBits = 20;   // matches held, at most
-  static constexpr uint64_t kRecords = uint64_t(1) << kRecordBits;
-  static constexpr uint64_t kMatches = uint64_t(1) << kMatchBits;
-  static_assert(kMatches >= 4 * LzBinaryTree::kMaxMatches, "room for a position's matches");
   struct Slot {
     uint64_t first;  // the first match, counted through the ring's life
     uint32_t count;
@@ -85,22 +88,27 @@ class LzTreeFeeder {
 
   void Loop();
   bool SearchOne(uint64_t spos, const Job& work);  // false: stopped while waiting for room
-  // Waits (spinning, then blocking) until ready() holds.
-  template <typename Ready>
-  void WaitFor(std::atomic<bool>& waiting, Ready ready);
-  void Wake();
-  void PublishHeld();      // the parser's side
-  bool WaitForRoom(uint64_t spos);  // the thread's side; false: stopped
+  bool WaitForRoom(uint64_t spos);    // the thread's side; false: stopped
+  void PublishSearched(uint64_t value);
   void WaitForSearched(uint64_t to);  // the parser's side: until `to` positions are searched
+  void PublishHeld();
+  void Wake();
 
   LzBinaryTree* tree = nullptr;
   std::unique_ptr<Slot[]> slots;
   std::unique_ptr<LzFoundMatch[]> found;
 
-  // Each side moves its counters in its own cache line, and publishes them only every
+  // Each side moves its counters in its own cache line and publishes them only every
   // kPublishEvery positions (and before it waits): a store the other core reads at every
-  // position would cost more than the search.
-  static constexpr uint64_t kPublishEvery = 32;
+  // position would cost more than the search. A side that has to block asks to be woken
+  // only once the other is kWakeBatch positions further, so that a wake-up pays for itself
+  // (on a busy machine the two threads may share one core).
+  static constexpr uint64_t kPublishEvery = 256;
+  static constexpr uint64_t kWakeBatch = 8192;  // at most a quarter of the records
+
+  uint64_t records = 0, recordMask = 0;  // ring sizes (powers of two) and their masks
+  uint64_t matches = 0, matchMask = 0;
+  uint64_t wakeBatch = 0;
 
   // The thread's side.
   uint64_t matchWrite = 0;
@@ -114,12 +122,15 @@ class LzTreeFeeder {
   alignas(64) std::atomic<uint64_t> heldPosition{0};  // records before this are free
   std::atomic<uint64_t> heldMatch{0};                 // matches before this are free
 
+  // Blocking: the waiter stores the counter value it waits for (0: none), then reads the
+  // counter; the other side moves the counter, then reads the value (all in sequential
+  // consistency), so at least one of them sees the other's store and no wake-up is lost.
+  alignas(64) std::atomic<uint64_t> parserWakeAt{0};  // a `searched` value
+  alignas(64) std::atomic<uint64_t> threadWakeAt{0};  // a `heldPosition` value
   std::mutex lock;
   std::condition_variable wake;
-  Job job;            // under lock
+  Job job;            // under lock (the parser, which alone writes it, also reads it freely)
   bool idle = true;   // under lock
   bool stop = false;  // under lock
-  alignas(64) std::atomic<bool> parserWaiting{false};
-  alignas(64) std::atomic<bool> threadWaiting{false};
   std::thread thread;
 };
