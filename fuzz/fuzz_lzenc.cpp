@@ -3,7 +3,8 @@
 // entry must decode to exactly its bytes. More set-ups: the best level's entry encoder
 // choosing between LZ and PPM per entry (with a low trial size so that small inputs switch;
 // once more with the PPM order and memory chosen by trial, in pools small enough to overflow,
-// and entries that change between LZ and PPM at their pieces), entries behind an x86-64 PE
+// entries that change between LZ and PPM at their pieces, and the match finder on a thread
+// of its own), entries behind an x86-64 PE
 // header whose code section covers them (the x86 filter on code ranges only), entries behind
 // a bitmap or wave file header (the media filters, where their trial takes them) or grown
 // into a table of counters (the block trial's delta). The RGB and audio filters are also
@@ -61,6 +62,7 @@ AutoEntryEncoder& AutoEncoder(bool search) {
     LzEncodeOptions lz;
     lz.level = 5;
     lz.blockTokens = 300;
+    lz.matchThread = search;  // the tree on its own thread, as solid archives pack
     PpmEncodeOptions ppm;
     ppm.order = 4;
     ppm.memoryMb = 1;
