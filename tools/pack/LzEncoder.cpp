@@ -500,10 +500,6 @@ void LzEncoder::FilterSegment(const uint8_t* data, uint32_t size, const FilterRa
   }
 }
 
-uint32_t LzEncoder::MaxDistanceAt(size_t index) const {
-  return LzReachableDistance(historyBase + index, historyBase, entryStart);
-}
-
 void LzEncoder::InsertUpTo(size_t target, uint32_t treeDepth) {
   size_t i = insertedTo;
   if (feeder) {

@@ -179,7 +179,9 @@ class LzEncoder {
   // Enters the positions before index into the match finder (the binary tree searching at
   // most treeDepth nodes for each).
   void InsertUpTo(size_t index, uint32_t treeDepth = UINT32_MAX);
-  uint32_t MaxDistanceAt(size_t index) const;  // the farthest a match at index may reach
+  uint32_t MaxDistanceAt(size_t index) const {  // the farthest a match at index may reach
+    return LzReachableDistance(historyBase + index, historyBase, entryStart);
+  }
   void EmitLiteral(uint8_t byte);
   void EmitMatch(uint32_t length, uint32_t distance);
   void EmitFilterRecord(const Segment& segment);
