@@ -96,6 +96,16 @@ TEST(PpmParameterChoice, PicksTheOrderThatPaysForItsDecodingTime) {
     }
     EXPECT_LE(trial.options.memoryMb, c.maxMemoryMb) << c.what;
     EXPECT_GT(trial.packedSample, 0u) << c.what;
+    // The trials on two threads choose the same.
+    limits.twoThreads = true;
+    PpmParameterTrial beside;
+    ASSERT_TRUE(PpmParameterChoice::Choose(c.sample.data(), c.sample.size(), c.entrySize, limits,
+                                           beside))
+        << c.what;
+    EXPECT_EQ(trial.options.order, beside.options.order) << c.what;
+    EXPECT_EQ(trial.options.memoryMb, beside.options.memoryMb) << c.what;
+    EXPECT_EQ(trial.packedSample, beside.packedSample) << c.what;
+    EXPECT_EQ(trial.predictedBytes, beside.predictedBytes) << c.what;
   }
 }
 

@@ -367,10 +367,10 @@ std::string TemporaryNameFor(const std::string& target) {
 }
 
 int32_t BuildArchive(const BuildSettings& settings, BuildSummary* summary) {
-  // A solid archive is one stream packed on this thread: its match finder gets the second
-  // core (a non-solid archive's second core packs every other entry).
+  // A solid archive is one stream packed on this thread: its encoder gets the second core
+  // (a non-solid archive's second core packs every other entry).
   EncoderSettings encoderSettings = settings.encoder;
-  encoderSettings.matchThread = settings.solid && ThreadsFor(settings) >= 2;
+  encoderSettings.secondThread = settings.solid && ThreadsFor(settings) >= 2;
   std::unique_ptr<EntryEncoder> encoder = MakeEntryEncoder(encoderSettings);
   if (!encoder) {
     Fail("the compression method is not available in this build", ExitFatal);

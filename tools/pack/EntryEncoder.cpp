@@ -98,7 +98,7 @@ std::unique_ptr<EntryEncoder> MakeEntryEncoder(const EncoderSettings& settings) 
   if (settings.level >= 1 && settings.level <= 5) {
     LzEncodeOptions options;
     options.level = settings.level;
-    options.matchThread = settings.matchThread;
+    options.matchThread = settings.secondThread;
     if (!settings.lzFilter.empty() && !ParseLzFilter(settings.lzFilter.c_str(), options)) return nullptr;
     if (settings.level >= kFirstAutoPpmLevel) {
       // The best levels choose PPM for the entries it packs clearly smaller.
@@ -112,6 +112,7 @@ std::unique_ptr<EntryEncoder> MakeEntryEncoder(const EncoderSettings& settings) 
       if (settings.level == 5) {
         PpmParameterLimits limits;
         limits.maxMemoryMb = kBestLevelPpmMemoryMb;
+        limits.twoThreads = settings.secondThread;
         encoder->SearchPpmParameters(limits);
       }
       return std::unique_ptr<EntryEncoder>(encoder.release());

@@ -103,7 +103,9 @@ struct EncoderSettings {
   bool ppm = false;       // PPM instead of LZ
   int ppmOrder = 6;
   int ppmMemoryMb = 16;
-  bool matchThread = false;  // LZ level 5: the match finder runs on a thread of its own
+  // The encoder may use a second thread: at level 5 the match finder beside the parser and
+  // the PPM trials side by side (the bytes are the same either way).
+  bool secondThread = false;
 };
 
 // The encoder for the settings; null when the method is not available in this build (LZ).

@@ -1,6 +1,7 @@
 #include "tools/pack/PpmParameterChoice.h"
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -47,39 +48,77 @@ uint64_t PpmParameterChoice::PredictPoolBytes(uint64_t usedBytes, uint64_t textB
                                               : need * kMarginNumerator / kMarginDenominator;
 }
 
+namespace {
+
+struct TrialOutcome {
+  bool ran = false;
+  size_t packed = 0;
+  uint64_t need = 0;  // predicted pool bytes for the entry; UINT64_MAX: more than any
+};
+
+// The sample packed by a fresh model of `order` in a trial pool.
+TrialOutcome RunTrial(const uint8_t* sample, size_t sampleSize, uint64_t entrySize, int order,
+                      uint8_t escape) {
+  TrialOutcome outcome;
+  PpmEncodeOptions options;
+  options.order = order;
+  options.memoryMb = kTrialMemoryMb;
+  options.minMatch = 0;
+  PpmEncoder trial;
+  std::vector<uint8_t> out;
+  if (!trial.StartNewModel(out, options, escape)) return outcome;
+  trial.EncodeLiterals(sample, sampleSize);
+  trial.EndEntry();
+  const PpmModel& model = trial.Model();
+  // A trial that restarted says nothing reliable about its need: it needs more than all.
+  outcome.need = model.restartCount != 0 ? UINT64_MAX
+                                         : PpmParameterChoice::PredictPoolBytes(
+                                               PpmParameterChoice::UsedBytes(model),
+                                               model.Pool().TextPos(), sampleSize, entrySize);
+  outcome.packed = out.size();
+  outcome.ran = true;
+  return outcome;
+}
+
+}  // namespace
+
 bool PpmParameterChoice::Choose(const uint8_t* sample, size_t sampleSize, uint64_t entrySize,
                                 const PpmParameterLimits& limits, PpmParameterTrial& result) {
   const uint8_t escape = PpmEncoder::ChooseEscape(sample, sampleSize);
+  TrialOutcome outcomes[kOrderCount];
+  auto runEvery = [&](int first) {
+    for (int i = first; i < kOrderCount; i += 2)
+      outcomes[i] = RunTrial(sample, sampleSize, entrySize, kOrders[i], escape);
+  };
+  if (limits.twoThreads) {
+    // The odd orders beside the even ones: the lowest and highest together take about as
+    // long as the middle one.
+    std::thread other(runEvery, 1);
+    runEvery(0);
+    other.join();
+  } else {
+    for (int i = 0; i < kOrderCount; ++i)
+      outcomes[i] = RunTrial(sample, sampleSize, entrySize, kOrders[i], escape);
+  }
   bool any = false;
   uint64_t bestWeighted = 0;
   for (int i = 0; i < kOrderCount; ++i) {
-    PpmEncodeOptions options;
-    options.order = kOrders[i];
-    options.memoryMb = kTrialMemoryMb;
-    options.minMatch = 0;
-    PpmEncoder trial;
-    std::vector<uint8_t> out;
-    if (!trial.StartNewModel(out, options, escape)) continue;
-    trial.EncodeLiterals(sample, sampleSize);
-    trial.EndEntry();
-    const PpmModel& model = trial.Model();
-    // A trial that restarted says nothing reliable about its need: it needs more than all.
-    const uint64_t need =
-        model.restartCount != 0
-            ? UINT64_MAX
-            : PredictPoolBytes(UsedBytes(model), model.Pool().TextPos(), sampleSize, entrySize);
-    const bool fits = need <= uint64_t(limits.maxMemoryMb) * kMiB;
+    const TrialOutcome& o = outcomes[i];
+    if (!o.ran) continue;
+    const bool fits = o.need <= uint64_t(limits.maxMemoryMb) * kMiB;
     if (any && !fits) continue;  // the lowest order is kept even when nothing fits
-    const uint64_t weighted = uint64_t(out.size()) * (1024 + kOrderWeights[i]);
+    const uint64_t weighted = uint64_t(o.packed) * (1024 + kOrderWeights[i]);
     if (any && weighted >= bestWeighted) continue;
     any = true;
     bestWeighted = weighted;
-    result.options = options;
-    const uint64_t mb = need == UINT64_MAX ? limits.maxMemoryMb : (need + kMiB - 1) / kMiB;
+    result.options = PpmEncodeOptions();
+    result.options.order = kOrders[i];
+    result.options.minMatch = 0;
+    const uint64_t mb = o.need == UINT64_MAX ? limits.maxMemoryMb : (o.need + kMiB - 1) / kMiB;
     result.options.memoryMb =
         uint32_t(std::min<uint64_t>(limits.maxMemoryMb, std::max<uint64_t>(limits.minMemoryMb, mb)));
-    result.packedSample = out.size();
-    result.predictedBytes = need;
+    result.packedSample = o.packed;
+    result.predictedBytes = o.need;
   }
   return any;
 }

@@ -20,6 +20,8 @@
 struct PpmParameterLimits {
   uint32_t minMemoryMb = 64;   // a model never gets less (later solid entries fill it too)
   uint32_t maxMemoryMb = 256;  // the decoder's pool never exceeds this
+  // The trials run on two threads (the choice is the same; two trial pools at once).
+  bool twoThreads = false;
 };
 
 struct PpmParameterTrial {
