@@ -1,6 +1,7 @@
 #include "tools/pack/LzEncoder.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -328,6 +329,7 @@ void LzEncoder::LeaveForOtherBlock(std::vector<uint8_t>& out) {
 }
 
 size_t LzEncoder::TakeIntoHistory(const uint8_t* data, size_t size) {
+  if (feeder) feeder->SettleInsertions();  // they read up to the old end and past it
   if (end == historyCapacity) SlideHistory();
   const size_t n = std::min(size, historyCapacity - end);
   std::memcpy(history.get() + end, data, n);
@@ -340,7 +342,14 @@ void LzEncoder::PassThrough(const uint8_t* data, size_t size) {
     const size_t n = TakeIntoHistory(data, size);
     data += n;
     size -= n;
-    InsertUpTo(end, kPassThroughDepth);
+    if (feeder) {
+      // The thread inserts them while the caller codes its next piece.
+      feeder->InsertOnly({history.get(), historyBase, entryStart, historyBase + end,
+                          historyBase + end, kPassThroughDepth});
+      insertedTo = end;
+    } else {
+      InsertUpTo(end, kPassThroughDepth);
+    }
     pos = end;
   }
 }
@@ -503,15 +512,12 @@ void LzEncoder::FilterSegment(const uint8_t* data, uint32_t size, const FilterRa
 void LzEncoder::InsertUpTo(size_t target, uint32_t treeDepth) {
   size_t i = insertedTo;
   if (feeder) {
-    if (treeDepth == UINT32_MAX) {
-      // The thread has searched (and so inserted) them already.
-      feeder->Skip(historyBase + std::min(target, end));
-      if (target > insertedTo) insertedTo = target;
-      return;
-    }
-    // A shallower insertion (bytes another block codes) is done here, with the thread idle
-    // and caught up: such bytes follow data that was parsed to its end.
-    feeder->Sync();
+    // The thread has searched (and so inserted) them already; PassThrough gives it the
+    // shallower insertions.
+    assert(treeDepth == UINT32_MAX);
+    feeder->Skip(historyBase + std::min(target, end));
+    if (target > insertedTo) insertedTo = target;
+    return;
   }
   if (useTree) {
     const uint8_t* base = history.get();
@@ -520,7 +526,6 @@ void LzEncoder::InsertUpTo(size_t target, uint32_t treeDepth) {
                   static_cast<uint32_t>(std::min<size_t>(end - i, kMaxLongMatch)), MaxDistanceAt(i),
                   treeDepth);
     if (target > insertedTo) insertedTo = target;
-    if (feeder) feeder->Restart(historyBase + insertedTo);
     return;
   }
   const size_t hashEnd = end >= 3 ? end - 2 : 0;  // positions with 3 bytes of data

@@ -61,6 +61,7 @@ void LzTreeFeeder::Restart(uint64_t next) {
 }
 
 void LzTreeFeeder::Advance(const Job& next) {
+  if (job.insertDepth != 0) Sync();
   bool wakeThread;
   {
     std::lock_guard<std::mutex> guard(lock);
@@ -68,6 +69,17 @@ void LzTreeFeeder::Advance(const Job& next) {
     wakeThread = idle && job.to > searched.load();
   }
   if (wakeThread) wake.notify_all();
+}
+
+void LzTreeFeeder::InsertOnly(const Job& next) {
+  assert(next.insertDepth != 0 && nextTake >= job.to);
+  Advance(next);
+  // Nothing will be taken before next.to: the thread's room counts from there.
+  if (next.to > nextTake) {
+    nextTake = next.to;
+    holdPosition = next.to;
+    PublishHeld();
+  }
 }
 
 void LzTreeFeeder::Sync() {
@@ -160,14 +172,18 @@ void LzTreeFeeder::Loop() {
       local = job;
     }
     for (uint64_t spos = searched.load(); spos < local.to; ++spos) {
-      if (!SearchOne(spos, local)) return;
+      if (local.insertDepth != 0) {
+        InsertOne(spos, local);
+      } else if (!SearchOne(spos, local)) {
+        return;
+      }
     }
   }
 }
 
 bool LzTreeFeeder::WaitForRoom(uint64_t spos) {
   auto room = [this, spos] {
-    return spos - roomPosition < records &&
+    return spos < roomPosition + records &&
            matchWrite + LzBinaryTree::kMaxMatches - roomMatch <= matches;
   };
   auto refresh = [this, &room] {
@@ -212,4 +228,12 @@ bool LzTreeFeeder::SearchOne(uint64_t spos, const Job& work) {
   matchWrite += s.count;
   if (((spos + 1) & (kPublishEvery - 1)) == 0 || spos + 1 == work.to) PublishSearched(spos + 1);
   return true;
+}
+
+void LzTreeFeeder::InsertOne(uint64_t spos, const Job& work) {
+  const uint8_t* p = work.history + (spos - work.historyBase);
+  const uint32_t avail = static_cast<uint32_t>(std::min<uint64_t>(work.dataEnd - spos, kMaxLongMatch));
+  tree->Insert(p, spos, avail, LzReachableDistance(spos, work.historyBase, work.entryStart),
+               work.insertDepth);
+  if (((spos + 1) & (kPublishEvery - 1)) == 0 || spos + 1 == work.to) PublishSearched(spos + 1);
 }

@@ -11,6 +11,7 @@
 // Protocol, all from the parser's thread:
 //   feeder.Start(tree)                 // false: no thread; the parser uses the tree itself
 //   feeder.Advance(job)                // positions up to job.to may be searched
+//   feeder.InsertOnly(job)             // positions up to job.to only join the tree
 //   feeder.Take(spos) / feeder.Skip(to)// the next position's record / positions left out
 //   feeder.Sync()                      // before the history moves, or the tree is used
 //                                      // directly: waits until the thread is idle
@@ -42,6 +43,9 @@ class LzTreeFeeder {
     uint64_t entryStart = 0;
     uint64_t dataEnd = 0;  // stream position after the last byte in the buffer
     uint64_t to = 0;       // positions before this may be searched
+    // Not 0: the positions only join the tree, visiting at most this many nodes each, and
+    // leave no records (bytes another block codes; the parser has passed over them).
+    uint32_t insertDepth = 0;
   };
   struct Record {
     uint32_t pairDistance;  // as LzBinaryTree::PairDistance within kMaxShortDistance; 0: none
@@ -68,8 +72,18 @@ class LzTreeFeeder {
   bool Running() const { return thread.joinable(); }
 
   // Lets the thread search up to job.to. Between two Syncs only `to` and `dataEnd` may grow;
-  // history, historyBase and entryStart change only right after a Sync.
+  // history, historyBase and entryStart change only right after a Sync. A job after an
+  // insert-only one waits for it first (the positions' depth must not change under it).
   void Advance(const Job& job);
+  // An insert-only job for the positions from the next one to job.to, which the parser
+  // passes over at once (it has taken every position before them). It runs while the
+  // parser goes on with other work; SettleInsertions waits for it.
+  void InsertOnly(const Job& job);
+  // Before the parser writes into the history: an insert-only job, which reads up to its own
+  // data end and the spare bytes after it, is done.
+  void SettleInsertions() {
+    if (job.insertDepth != 0) Sync();
+  }
   // Waits until every position advanced to is searched and the thread is idle. Afterwards
   // the caller may move the history or use the tree itself.
   void Sync();
@@ -88,6 +102,7 @@ class LzTreeFeeder {
 
   void Loop();
   bool SearchOne(uint64_t spos, const Job& work);  // false: stopped while waiting for room
+  void InsertOne(uint64_t spos, const Job& work);
   bool WaitForRoom(uint64_t spos);    // the thread's side; false: stopped
   void PublishSearched(uint64_t value);
   void WaitForSearched(uint64_t to);  // the parser's side: until `to` positions are searched
