@@ -69,7 +69,6 @@ class LzTreeFeeder {
   // kLeastMatchBits or more) are for tests: every wait is then met often.
   bool Start(LzBinaryTree* tree, uint64_t next, uint32_t recordBits = kRecordBits,
              uint32_t matchBits = kMatchBits);
-  bool Running() const { return thread.joinable(); }
 
   // Lets the thread search up to job.to. Between two Syncs only `to` and `dataEnd` may grow;
   // history, historyBase and entryStart change only right after a Sync. A job after an
