@@ -96,6 +96,7 @@ void LzEncoder::FindTreeMatches(size_t index, uint32_t maxLength, std::vector<Ma
   const uint64_t spos = historyBase + index;
   const uint32_t maxDist = MaxDistanceAt(index);
   const uint32_t avail = static_cast<uint32_t>(std::min<size_t>(end - index, kMaxLongMatch));
+  const bool wantPair = useShortPairs && maxLength >= 2 && avail >= 2;
   uint32_t pairDistance = 0;
   uint32_t n = 0;
   const LzFoundMatch* list = nullptr;
@@ -106,12 +107,12 @@ void LzEncoder::FindTreeMatches(size_t index, uint32_t maxLength, std::vector<Ma
     list = record.matches;
   } else {
     if (found.size() < LzBinaryTree::kMaxMatches) found.resize(LzBinaryTree::kMaxMatches);
-    if (avail >= 2) pairDistance = tree.PairDistance(p, spos, std::min(maxDist, kMaxShortDistance));
+    if (wantPair) pairDistance = tree.PairDistance(p, spos, std::min(maxDist, kMaxShortDistance));
     n = tree.FindAndInsert(p, spos, avail, maxDist, found.data());
     list = found.data();
   }
   if (insertedTo <= index) insertedTo = index + 1;
-  if (useShortPairs && maxLength >= 2 && avail >= 2 && pairDistance != 0) out.push_back({2, pairDistance});
+  if (wantPair && pairDistance != 0) out.push_back({2, pairDistance});
   if (maxLength < 2) {
     out.clear();
     return;

@@ -177,6 +177,7 @@ void LzTreeFeeder::Loop() {
       } else if (!SearchOne(spos, local)) {
         return;
       }
+      if (((spos + 1) & (kPublishEvery - 1)) == 0 || spos + 1 == local.to) PublishSearched(spos + 1);
     }
   }
 }
@@ -212,28 +213,31 @@ bool LzTreeFeeder::WaitForRoom(uint64_t spos) {
   }
 }
 
+// The arguments the parser's own call for position spos would have: the bytes, how many of
+// them are readable, how far a match may reach.
+LzTreeFeeder::Place LzTreeFeeder::PlaceOf(uint64_t spos, const Job& work) {
+  return {work.history + (spos - work.historyBase),
+          static_cast<uint32_t>(std::min<uint64_t>(work.dataEnd - spos, kMaxLongMatch)),
+          LzReachableDistance(spos, work.historyBase, work.entryStart)};
+}
+
 bool LzTreeFeeder::SearchOne(uint64_t spos, const Job& work) {
   // A position's matches lie together in the ring: a run that would cross its end starts
   // over at its beginning.
   if ((matchWrite & matchMask) + LzBinaryTree::kMaxMatches > matches)
     matchWrite = (matchWrite | matchMask) + 1;
   if (!WaitForRoom(spos)) return false;
-  const uint8_t* p = work.history + (spos - work.historyBase);
-  const uint32_t avail = static_cast<uint32_t>(std::min<uint64_t>(work.dataEnd - spos, kMaxLongMatch));
-  const uint32_t maxDist = LzReachableDistance(spos, work.historyBase, work.entryStart);
+  const Place at = PlaceOf(spos, work);
   Slot& s = slots[spos & recordMask];
-  s.pairDistance = avail >= 2 ? tree->PairDistance(p, spos, std::min(maxDist, kMaxShortDistance)) : 0;
+  s.pairDistance =
+      at.avail >= 2 ? tree->PairDistance(at.bytes, spos, std::min(at.maxDist, kMaxShortDistance)) : 0;
   s.first = matchWrite;
-  s.count = tree->FindAndInsert(p, spos, avail, maxDist, found.get() + (matchWrite & matchMask));
+  s.count = tree->FindAndInsert(at.bytes, spos, at.avail, at.maxDist, found.get() + (matchWrite & matchMask));
   matchWrite += s.count;
-  if (((spos + 1) & (kPublishEvery - 1)) == 0 || spos + 1 == work.to) PublishSearched(spos + 1);
   return true;
 }
 
 void LzTreeFeeder::InsertOne(uint64_t spos, const Job& work) {
-  const uint8_t* p = work.history + (spos - work.historyBase);
-  const uint32_t avail = static_cast<uint32_t>(std::min<uint64_t>(work.dataEnd - spos, kMaxLongMatch));
-  tree->Insert(p, spos, avail, LzReachableDistance(spos, work.historyBase, work.entryStart),
-               work.insertDepth);
-  if (((spos + 1) & (kPublishEvery - 1)) == 0 || spos + 1 == work.to) PublishSearched(spos + 1);
+  const Place at = PlaceOf(spos, work);
+  tree->Insert(at.bytes, spos, at.avail, at.maxDist, work.insertDepth);
 }

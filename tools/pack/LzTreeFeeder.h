@@ -13,8 +13,8 @@
 //   feeder.Advance(job)                // positions up to job.to may be searched
 //   feeder.InsertOnly(job)             // positions up to job.to only join the tree
 //   feeder.Take(spos) / feeder.Skip(to)// the next position's record / positions left out
-//   feeder.Sync()                      // before the history moves, or the tree is used
-//                                      // directly: waits until the thread is idle
+//   feeder.Sync()                      // before the history moves or a non-solid start
+//                                      // (then Restart): waits until the thread is idle
 // Take and Skip must stay below the last job's `to` (an assertion guards it).
 #pragma once
 #include <atomic>
@@ -84,7 +84,7 @@ class LzTreeFeeder {
     if (job.insertDepth != 0) Sync();
   }
   // Waits until every position advanced to is searched and the thread is idle. Afterwards
-  // the caller may move the history or use the tree itself.
+  // the caller may move the history, or Restart.
   void Sync();
   // After a Sync: the next position to search and to take is `next`, with nothing held.
   void Restart(uint64_t next);
@@ -99,7 +99,14 @@ class LzTreeFeeder {
     uint32_t pairDistance;
   };
 
+  struct Place {
+    const uint8_t* bytes;
+    uint32_t avail;
+    uint32_t maxDist;
+  };
+
   void Loop();
+  static Place PlaceOf(uint64_t spos, const Job& work);
   bool SearchOne(uint64_t spos, const Job& work);  // false: stopped while waiting for room
   void InsertOne(uint64_t spos, const Job& work);
   bool WaitForRoom(uint64_t spos);    // the thread's side; false: stopped

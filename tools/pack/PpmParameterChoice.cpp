@@ -86,19 +86,18 @@ bool PpmParameterChoice::Choose(const uint8_t* sample, size_t sampleSize, uint64
                                 const PpmParameterLimits& limits, PpmParameterTrial& result) {
   const uint8_t escape = PpmEncoder::ChooseEscape(sample, sampleSize);
   TrialOutcome outcomes[kOrderCount];
-  auto runEvery = [&](int first) {
-    for (int i = first; i < kOrderCount; i += 2)
+  auto runEvery = [&](int first, int step) {
+    for (int i = first; i < kOrderCount; i += step)
       outcomes[i] = RunTrial(sample, sampleSize, entrySize, kOrders[i], escape);
   };
   if (limits.twoThreads) {
     // The odd orders beside the even ones: the lowest and highest together take about as
     // long as the middle one.
-    std::thread other(runEvery, 1);
-    runEvery(0);
+    std::thread other(runEvery, 1, 2);
+    runEvery(0, 2);
     other.join();
   } else {
-    for (int i = 0; i < kOrderCount; ++i)
-      outcomes[i] = RunTrial(sample, sampleSize, entrySize, kOrders[i], escape);
+    runEvery(0, 1);
   }
   bool any = false;
   uint64_t bestWeighted = 0;
