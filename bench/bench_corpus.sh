@@ -15,6 +15,11 @@
 # WORK_FOLDER (default: build/bench-corpus) keeps the corpus between runs (about 60 MB, plus
 # about 70 MB while running). KIV_SETS overrides the kiv option sets, one "name:options" each,
 # separated by ";", e.g. KIV_SETS='m5:-m5 -s;m5ppm:-m5 -s --ppm=8:64'.
+# Two more peers are limited to the 4 MiB window that this archive format allows: xz -6 with a
+# 4 MiB dictionary (the same window, with its arithmetic coding) and zstd -22 with a 4 MiB
+# window (the same window, with Huffman-coded literals like this format's LZ). They show how
+# much of the distance to xz -6 is the window and how much is the entropy coding; SKIP_SLOW=1
+# leaves them out.
 # Times are processor time (user + system, the figure to compare on this shared machine)
 # followed by wall time. Prints the targets' ratios; exits 1 when a size target is missed.
 set -eu
@@ -51,6 +56,12 @@ TIMEFORMAT='%U %S %R'
 timed() {  # prints "cpu wall" of a command, its output thrown away
   { time "$@" > /dev/null 2>&1; } 2>&1 | awk '{printf "%.2f %.2f\n", $1 + $2, $3}'
 }
+# Unpacking takes about a second, and this machine's speed swings by up to two times from one
+# moment to the next: unpacking times are the least of three runs, and so are the packing times
+# of kiv -m3 and bzip2 -9, which a target compares (the other packers run once).
+best_of_three() {  # prints "cpu wall" of the run of a command with the least processor time
+  { timed "$@"; timed "$@"; timed "$@"; } | sort -n | head -1
+}
 size_of() { stat -c %s "$1"; }
 
 printf '%-12s %12s %8s %8s %8s %8s\n' packer bytes "pack-cpu" "wall" "unp-cpu" "wall"
@@ -65,10 +76,12 @@ report() {  # report NAME BYTES "PACKCPU PACKWALL" "UNPCPU UNPWALL"
 run_kiv() {  # run_kiv NAME SOURCE_DIR OPTIONS...
   local name=$1 src=$2
   shift 2
-  rm -rf "out.kiv" unpacked && mkdir unpacked
+  rm -f out.kiv
   local p u
-  p=$(cd "$src" && timed "$kiv" a -q "$@" "$work/out.kiv" .)
-  u=$(timed "$kiv" x -q -y out.kiv unpacked)
+  local timer=timed
+  [ "$name" = kiv-m3 ] && timer=best_of_three
+  p=$(cd "$src" && $timer bash -c 'rm -f "$0" && "$1" a -q "${@:2}" "$0" .' "$work/out.kiv" "$kiv" "$@")
+  u=$(best_of_three sh -c "rm -rf unpacked && mkdir unpacked && '$kiv' x -q -y out.kiv unpacked")
   local n
   n=$(size_of out.kiv)
   if ! diff -r "$src" unpacked > /dev/null; then
@@ -81,8 +94,10 @@ run_peer() {  # run_peer NAME TAR EXTENSION COMMAND...
   local name=$1 tarfile=$2 ext=$3
   shift 3
   local p u
-  p=$(timed sh -c "$* -c $tarfile > out.$ext")
-  u=$(timed sh -c "$* -dc out.$ext > unpacked.tar")
+  local timer=timed
+  [ "$name" = bzip2-9 ] && timer=best_of_three
+  p=$($timer sh -c "$* -c $tarfile > out.$ext")
+  u=$(best_of_three sh -c "$* -dc out.$ext > unpacked.tar")
   cmp -s unpacked.tar "$tarfile" || { echo "$name: round trip failed"; exit 2; }
   report "$name" "$(size_of out.$ext)" "$p" "$u"
   rm -f out.$ext unpacked.tar
@@ -99,6 +114,10 @@ run_peer gzip-9 corpus.tar gz gzip -9
 run_peer bzip2-9 corpus.tar bz2 bzip2 -9
 run_peer xz-6 corpus.tar xz xz -6
 run_peer zstd-19 corpus.tar zst zstd -q -19
+if [ "${SKIP_SLOW:-0}" != 1 ]; then
+  run_peer xz-6-w4M corpus.tar xz xz --lzma2=preset=6,dict=4MiB
+  run_peer zstd-22-w4M corpus.tar zst zstd -q --ultra -22 --zstd=wlog=22
+fi
 mixed_m5=${SIZE[kiv-m5]:-0}
 mixed_m3=${SIZE[kiv-m3]:-0}
 m3_cpu=${PACK[kiv-m3]:-0}
@@ -113,6 +132,10 @@ fail=0
 r=$(ratio "$mixed_m5" "${SIZE[xz-6]}")
 echo "kiv -m5 / xz -6 size (mixed):      $r (target <= 1.03)"
 awk -v r="$r" 'BEGIN { exit !(r != "n/a" && r > 1.03) }' && fail=1
+if [ -n "${SIZE[xz-6-w4M]:-}" ]; then
+  echo "kiv -m5 / xz -6 size, both 4 MiB:  $(ratio "$mixed_m5" "${SIZE[xz-6-w4M]}") (no target: the window's share)"
+  echo "kiv -m5 / zstd -22 size, 4 MiB:    $(ratio "$mixed_m5" "${SIZE[zstd-22-w4M]}") (no target: Huffman-coded peer)"
+fi
 r=$(ratio "${SIZE[text-kiv-m5]}" "${SIZE[text-xz-6]}")
 echo "kiv -m5 / xz -6 size (text):       $r (target < 1)"
 awk -v r="$r" 'BEGIN { exit !(r != "n/a" && r >= 1) }' && fail=1
