@@ -16,15 +16,17 @@ namespace {
 
 constexpr uint64_t kMiB = uint64_t(1) << 20;
 
-// Records of a 5-letter key, a fixed field and a value that depends only on the key: a
-// context of 8 bytes sees the field but not the key, one of 12 sees both. Every fourth record
-// may start with a `mark` byte (the packer's escape byte is then another one).
-std::vector<uint8_t> KeyedRecords(size_t size, uint32_t seed, int keyCount = 300, int mark = -1) {
+// Records of a 5-letter key (of `letters` letters), a fixed field and a value that depends
+// only on the key: with the 8-byte field, a context of 8 bytes sees the field but not the key,
+// one of 12 sees both. Every fourth record may start with a `mark` byte (the packer's escape
+// byte is then another one).
+std::vector<uint8_t> KeyedRecords(size_t size, uint32_t seed, int keyCount = 300, int mark = -1,
+                                  const char* field = ";IGNORE;", uint32_t letters = 16) {
   uint32_t x = seed;
   std::vector<std::string> keys, values;
   for (int i = 0; i < keyCount; ++i) {
     std::string k, v;
-    for (int j = 0; j < 5; ++j) k += char('a' + ppmtest::NextRandom(x) % 16);
+    for (int j = 0; j < 5; ++j) k += char('a' + ppmtest::NextRandom(x) % letters);
     for (int j = 0; j < 12; ++j) v += char('A' + ppmtest::NextRandom(x) % 26);
     keys.push_back(k);
     values.push_back(v);
@@ -32,7 +34,7 @@ std::vector<uint8_t> KeyedRecords(size_t size, uint32_t seed, int keyCount = 300
   std::vector<uint8_t> out;
   for (int n = 0; out.size() < size; ++n) {
     const size_t i = ppmtest::NextRandom(x) % keys.size();
-    std::string line = keys[i] + ";IGNORE;" + values[i] + "\n";
+    std::string line = keys[i] + field + values[i] + "\n";
     if (mark >= 0 && n % 4 == 0) line.insert(line.begin(), char(mark));
     out.insert(out.end(), line.begin(), line.end());
   }
@@ -72,15 +74,20 @@ TEST(PpmParameterChoice, PicksTheOrderThatPaysForItsDecodingTime) {
     uint32_t memoryMb;  // 0: follows the prediction (see the next test)
   };
   const std::vector<uint8_t> records = KeyedRecords(300000, 3);
+  // Keys of four letters and a 3-byte field: order 8 sees the whole key, orders 5 and 6 two
+  // or three of its letters, which 300 keys share in fives or more.
+  const std::vector<uint8_t> shortField = KeyedRecords(300000, 5, 300, -1, ";I;", 4);
   const std::vector<Case> cases = {
       // Order 12 packs the records far smaller; order 16 no smaller than that.
       {"keyed records", records, records.size(), 256, 12, 0},
+      {"keyed records, short field", shortField, shortField.size(), 256, 8, 0},
       // Sentences of a small vocabulary: higher orders gain too little.
-      {"text", ppmtest::Text(300000, 5), 300000, 256, 8, 0},
-      // The same records as the start of a large entry whose order-12 model would not fit.
-      {"records, little memory", records, 200 * kMiB, 24, 8, 24},
-      // Not even order 8 fits: it is taken anyway, with all the memory there is.
-      {"records, far too little memory", records, 4000 * kMiB, 16, 8, 16},
+      {"text", ppmtest::Text(300000, 5), 300000, 256, 5, 0},
+      // The same records as the start of a large entry whose order-12 model would not fit:
+      // orders 5 to 8 gain alike on them, and 5 decodes fastest.
+      {"records, little memory", records, 200 * kMiB, 24, 5, 24},
+      // Not even order 5 fits: it is taken anyway, with all the memory there is.
+      {"records, far too little memory", records, 4000 * kMiB, 16, 5, 16},
   };
   for (const Case& c : cases) {
     PpmParameterLimits limits;

@@ -86,18 +86,20 @@ bool PpmParameterChoice::Choose(const uint8_t* sample, size_t sampleSize, uint64
                                 const PpmParameterLimits& limits, PpmParameterTrial& result) {
   const uint8_t escape = PpmEncoder::ChooseEscape(sample, sampleSize);
   TrialOutcome outcomes[kOrderCount];
-  auto runEvery = [&](int first, int step) {
-    for (int i = first; i < kOrderCount; i += step)
-      outcomes[i] = RunTrial(sample, sampleSize, entrySize, kOrders[i], escape);
+  // With two threads, orders 8 and 12 run beside 5, 6 and 16, which take about as long.
+  static constexpr bool kOnSecondThread[kOrderCount] = {false, false, true, true, false};
+  auto runTrials = [&](bool secondThread) {
+    for (int i = 0; i < kOrderCount; ++i)
+      if (kOnSecondThread[i] == secondThread)
+        outcomes[i] = RunTrial(sample, sampleSize, entrySize, kOrders[i], escape);
   };
   if (limits.twoThreads) {
-    // The odd orders beside the even ones: the lowest and highest together take about as
-    // long as the middle one.
-    std::thread other(runEvery, 1, 2);
-    runEvery(0, 2);
+    std::thread other(runTrials, true);
+    runTrials(false);
     other.join();
   } else {
-    runEvery(0, 1);
+    runTrials(true);
+    runTrials(false);
   }
   bool any = false;
   uint64_t bestWeighted = 0;

@@ -6,11 +6,22 @@
 // pool makes it restart once. So every candidate order packs the sample with a pool large
 // enough for it, its use of the pool is scaled to the whole entry, and an order whose
 // predicted need exceeds the largest pool is not taken. Of the orders that fit, the one
-// with the smallest sample size weighted by the order's decoding cost wins, since decoding
-// time grows steeply with the order (locale sources: order 6 0.57 s, 8 0.81 s, 12 1.49 s,
-// 16 1.76 s for sizes +8.9 %, 0, -2.0 %, -4.3 %): the locale sources get order 16, the
-// kernel headers (order 12 only 1 % smaller) stay at order 8. Order 8 is the lowest tried:
-// lower orders look better on a sample than they end up on a whole entry.
+// with the smallest sample size weighted by the order's decoding cost wins.
+//
+// Decoding time grows steeply with the order, and it is what the people who run an
+// installer wait for: PPM decodes text some ten times slower than LZ, so the best level
+// must not spend it for little. Against order 5, on the kernel headers (6.2 MB):
+//   order 6:  decoding 1.37 times as long, packed 3.5 % smaller
+//   order 8:  decoding 1.95 times as long, packed 7.0 % smaller
+//   order 12: decoding 2.58 times as long, packed 8.0 % smaller
+//   order 16: decoding 2.95 times as long, packed 8.0 % smaller
+// and on the locale sources the higher orders cost more still (order 12 takes 1.84 times as
+// long as order 8 there, order 16 2.17 times). The weights price 10 % more decoding time
+// like a 1 % larger sample, with the steeper locale figures averaged in for orders 12 and 16.
+// The kernel headers and the locale sources get order 5 (on their first MiB order 6 is 2.9 %
+// and 1.9 % smaller: a sample favours low orders, since a high order learns more slowly,
+// which errs on the side of the faster decoding); records whose key lies beyond 8 bytes get
+// order 12.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -34,9 +45,9 @@ class PpmParameterChoice {
  public:
   // The orders tried, lowest first, and the weight of each one's decoding cost: its sample
   // size counts (1024 + weight) / 1024 times.
-  static constexpr int kOrderCount = 3;
-  static constexpr int kOrders[kOrderCount] = {8, 12, 16};
-  static constexpr uint32_t kOrderWeights[kOrderCount] = {0, 31, 41};
+  static constexpr int kOrderCount = 5;
+  static constexpr int kOrders[kOrderCount] = {5, 6, 8, 12, 16};
+  static constexpr uint32_t kOrderWeights[kOrderCount] = {0, 38, 97, 213, 265};
 
   // The pool bytes a model that used `usedBytes` of its pool (text area `textBytes` of it)
   // on `sampleSize` bytes will need for `entrySize` bytes, with a margin for the error of
