@@ -101,9 +101,11 @@ std::unique_ptr<EntryEncoder> MakeEntryEncoder(const EncoderSettings& settings) 
     options.matchThread = settings.secondThread;
     if (!settings.lzFilter.empty() && !ParseLzFilter(settings.lzFilter.c_str(), options)) return nullptr;
     if (settings.level >= kFirstAutoPpmLevel) {
-      // The best levels choose PPM for the entries it packs clearly smaller.
+      // The best levels choose PPM for the entries it packs clearly smaller. Order 5 is
+      // what the best level's choice gives ordinary text (PpmParameterChoice.h), so level 4
+      // does not pack such text smaller than level 5 at a higher decoding cost.
       PpmEncodeOptions ppm;
-      ppm.order = settings.level == 5 ? 8 : 6;
+      ppm.order = 5;
       ppm.memoryMb = settings.level == 5 ? 64 : 32;
       std::unique_ptr<AutoEntryEncoder> encoder(new AutoEntryEncoder(options, ppm));
       // The best level also picks the order and memory of each new model by trial.
