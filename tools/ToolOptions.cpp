@@ -46,7 +46,7 @@ void PrintUsage() {
       "  -hpPASSWORD         (a) encrypt entries and headers\n"
       "  -y                  (x) replace existing files without asking\n"
       "  -n                  (x) never replace existing files\n"
-      "  -m0 .. -m5          (a) stored (the default), or LZ level 1 (fastest) to 5 (best)\n"
+      "  -m0 .. -m5          (a) stored, or LZ level 1 (fastest) to 5 (best); default -m3\n"
       "  -s                  (a) solid archive\n"
       "  --ppm[=ORDER[:MB]]  (a) PPM compression (order 2-64, model memory in MiB)\n"
       "  --filter=e8|e8e9|delta:N|audio:N|rgb:N\n"

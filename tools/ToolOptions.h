@@ -14,7 +14,7 @@ struct ToolOptions {
   bool passwordGiven = false;
   std::string headerPassword;       // -hp (encrypt headers too)
   OverwriteChoice overwrite = ChoiceAsk;  // -y / -n
-  int level = 0;                    // -m0 stored .. -m5
+  int level = 3;                    // -m0 stored .. -m5 (best); -m3 when not given
   bool solid = false;               // -s
   std::string comment;              // --comment FILE
   std::string sfxModule;            // --sfx MODULE

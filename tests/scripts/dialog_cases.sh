@@ -44,7 +44,7 @@ open(sys.argv[1], 'wb').write(data)
 PY
   }
   pack_tree plain tree -m3
-  pack_tree damaged tree
+  pack_tree damaged tree -m0
   flip_hello damaged
   pack_tree long long --ppm
   # A translation block renames "关闭" and "取消" and widens STARTDLG to 120 %.
@@ -58,7 +58,7 @@ with open(sys.argv[1], 'w', encoding='gbk', newline='\r\n') as f:
     f.write(key('$', 'STARTDLG', '') + '="120*100"\n')
     f.write(key('$', 'STARTDLG', '取消') + '="放弃"\n')
 PY
-  pack_tree translated tree --messages "$dir/messages.txt"
+  pack_tree translated tree -m0 --messages "$dir/messages.txt"
   flip_hello translated
   with_script licence tree $'Title=Lumdex 测试安装\r\nLicense=软件许可协议\r\n{\r\n使用本软件即表示您同意以下条款。\r\n\r\nYou agree to these terms.\r\n}\r\n' -m3
   with_script silent1 tree $'Silent=1\r\n' -m3

@@ -67,7 +67,7 @@ ln -s readme.txt src/app/link_to_file
 ln -s bin src/app/link_to_folder
 ln -s gone src/app/broken_link
 
-"$kiv" a -q stored.kiv src/app > add.log 2>&1; rc=$?
+"$kiv" a -q -m0 stored.kiv src/app > add.log 2>&1; rc=$?
 check "add stored: exit 0" [ $rc -eq 0 ]
 check "add: link to a folder skipped with a notice" grep -q 'not following the link to a folder' add.log
 check "add: broken link skipped with a notice" grep -q 'skipping the broken link' add.log
@@ -106,7 +106,7 @@ mv src/app/bin/big.dat big.dat
 python3 -c 'import sys; sys.stdout.write("".join("line %d of a text that packs well\n" % i for i in range(20000)))' > src/app/bin/text.txt
 cp -p src/app/bin/text.txt expect/app/bin/text.txt
 touch -r src/app/bin expect/app/bin
-"$kiv" a -q stored2.kiv src/app > /dev/null 2>&1
+"$kiv" a -q -m0 stored2.kiv src/app > /dev/null 2>&1
 "$kiv" a -q --ppm=6:8 ppm.kiv src/app > /dev/null 2>&1
 check "add PPM: exit 0" [ $? -eq 0 ]
 check "add PPM: smaller than stored" [ "$(stat -c %s ppm.kiv)" -lt "$(stat -c %s stored2.kiv)" ]
@@ -118,6 +118,11 @@ check "PPM round trip" same_tree expect/app out2/app
 check "list solid: marked solid" grep -q '(solid)' <("$kiv" l solid.kiv)
 "$kiv" x -q solid.kiv out3 > /dev/null 2>&1
 check "solid PPM round trip" same_tree expect/app out3/app
+
+# --- no level given: -m3 ---
+"$kiv" a -q -m3 m3.kiv src/app > /dev/null 2>&1
+"$kiv" a -q dflt.kiv src/app > /dev/null 2>&1
+check "add without -m: the same archive as -m3" cmp -s m3.kiv dflt.kiv
 
 # --- LZ (-m3), solid ---
 "$kiv" a -q -m3 -s lz.kiv src/app > /dev/null 2>&1
@@ -144,7 +149,7 @@ for f in e8 e8e9 delta:4; do
 done
 "$kiv" a -q -m3 --filter=bogus bad.kiv filt > /dev/null 2>&1
 check "unknown filter: usage error 7" [ $? -eq 7 ]
-"$kiv" a -q --filter=e8 bad.kiv filt > /dev/null 2>&1
+"$kiv" a -q -m0 --filter=e8 bad.kiv filt > /dev/null 2>&1
 check "filter without an LZ level: usage error 7" [ $? -eq 7 ]
 
 # --- "." adds the contents at the top; the archive inside the walked folder is left out ---

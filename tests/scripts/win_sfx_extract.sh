@@ -39,7 +39,7 @@ done > "$tree/app/bin/big.dat"
 stamp_times "$tree"
 
 # --- stored installer ---
-(cd "$tree" && "$kiv" a -q --sfx "$module" "$work/stored.exe" app 中文目录) >/dev/null
+(cd "$tree" && "$kiv" a -q -m0 --sfx "$module" "$work/stored.exe" app 中文目录) >/dev/null
 check "kiv packs the stored installer" test -s "$work/stored.exe"
 run_installer stored "$work/stored.exe"
 check "stored installer exits 0 (got $rc)" test "$rc" -eq 0
@@ -79,7 +79,7 @@ fi
 one=$work/one
 mkdir -p "$one"
 for i in $(seq 1 200); do printf 'PAYLOAD-%05d-abcdefghijklmnopqrstuvwxyz\n' "$i"; done > "$one/payload.txt"
-(cd "$one" && "$kiv" a -q --sfx "$module" "$work/damaged.exe" payload.txt) >/dev/null
+(cd "$one" && "$kiv" a -q -m0 --sfx "$module" "$work/damaged.exe" payload.txt) >/dev/null
 offset=$(grep -obaF 'PAYLOAD-00100-' "$work/damaged.exe" | head -1 | cut -d: -f1)
 if [ -z "$offset" ]; then
   check "payload found in the damaged installer" false

@@ -29,7 +29,7 @@ same_files() {  # FOLDER: the extracted files equal the sources
 
 # Number style.
 mkdir -p "$work/num"
-(cd "$work/num" && "$kiv" a -q --sfx "$module" -v "$volume" inst.exe ../src/big.bin ../src/docs > pack.log 2>&1)
+(cd "$work/num" && "$kiv" a -q -m0 --sfx "$module" -v "$volume" inst.exe ../src/big.bin ../src/docs > pack.log 2>&1)
 check "number-style set packed" test -f "$work/num/inst.part1.exe" -a -f "$work/num/inst.part2.kiv" \
   -a -f "$work/num/inst.part3.kiv" -a ! -f "$work/num/inst.part4.kiv"
 rm -f "$work/num/pack.log"
@@ -39,7 +39,7 @@ check "number-style installer extracts every file" same_files "$work/num"
 
 # Extension style.
 mkdir -p "$work/ext"
-(cd "$work/ext" && "$kiv" a -q --sfx "$module" -v "$volume" --old-volume-names inst.exe ../src/big.bin ../src/docs > /dev/null 2>&1)
+(cd "$work/ext" && "$kiv" a -q -m0 --sfx "$module" -v "$volume" --old-volume-names inst.exe ../src/big.bin ../src/docs > /dev/null 2>&1)
 check "extension-style set packed" test -f "$work/ext/inst.exe" -a -f "$work/ext/inst.k00" \
   -a -f "$work/ext/inst.k01" -a ! -f "$work/ext/inst.k02"
 run_installer "$work/ext" inst.exe

@@ -66,7 +66,7 @@ cases=(
   "solid|-m3 -s|main|0|tree"
   "ppm|--ppm=8:16|main|0|tree"
   "chinese|-m3|cn|0|tree"
-  "volumes|-v$volume|vol|0|tree"
+  "volumes|-m0 -v$volume|vol|0|tree"
   "encrypted|-m3 -psecret|main|1|nofile"
   "encrypted-headers|-m3 -hpsecret|main|255|empty"
 )
