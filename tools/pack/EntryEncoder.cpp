@@ -3,6 +3,7 @@
 #include "run/ErrorReport.h"
 #include "tools/pack/AutoEntryEncoder.h"
 #include "tools/pack/LzEntryEncoder.h"
+#include "tools/pack/PpmParameterChoice.h"
 
 namespace {
 constexpr int kFirstAutoPpmLevel = 4;
@@ -101,11 +102,11 @@ std::unique_ptr<EntryEncoder> MakeEntryEncoder(const EncoderSettings& settings) 
     options.matchThread = settings.secondThread;
     if (!settings.lzFilter.empty() && !ParseLzFilter(settings.lzFilter.c_str(), options)) return nullptr;
     if (settings.level >= kFirstAutoPpmLevel) {
-      // The best levels choose PPM for the entries it packs clearly smaller. Order 5 is
-      // what the best level's choice gives ordinary text (PpmParameterChoice.h), so level 4
+      // The best levels choose PPM for the entries it packs clearly smaller. Level 4 uses
+      // the lowest order level 5 tries, the one its choice gives ordinary text, so that it
       // does not pack such text smaller than level 5 at a higher decoding cost.
       PpmEncodeOptions ppm;
-      ppm.order = 5;
+      ppm.order = PpmParameterChoice::kOrders[0];
       ppm.memoryMb = settings.level == 5 ? 64 : 32;
       std::unique_ptr<AutoEntryEncoder> encoder(new AutoEntryEncoder(options, ppm));
       // The best level also picks the order and memory of each new model by trial.
