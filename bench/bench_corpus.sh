@@ -73,15 +73,22 @@ report() {  # report NAME BYTES "PACKCPU PACKWALL" "UNPCPU UNPWALL"
   printf '%-12s %12d %8s %8s %8s %8s\n' "$1" "$2" $3 $4
 }
 
+kiv_add() {  # kiv_add SOURCE_DIR OPTIONS...: out.kiv afresh from the folder's contents
+  local src=$1
+  shift
+  rm -f "$work/out.kiv" && (cd "$src" && "$kiv" a -q "$@" "$work/out.kiv" .)
+}
+kiv_extract() {  # out.kiv into a fresh folder `unpacked`
+  rm -rf unpacked && mkdir unpacked && "$kiv" x -q -y out.kiv unpacked
+}
 run_kiv() {  # run_kiv NAME SOURCE_DIR OPTIONS...
   local name=$1 src=$2
   shift 2
-  rm -f out.kiv
   local p u
   local timer=timed
   [ "$name" = kiv-m3 ] && timer=best_of_three
-  p=$(cd "$src" && $timer bash -c 'rm -f "$0" && "$1" a -q "${@:2}" "$0" .' "$work/out.kiv" "$kiv" "$@")
-  u=$(best_of_three sh -c "rm -rf unpacked && mkdir unpacked && '$kiv' x -q -y out.kiv unpacked")
+  p=$($timer kiv_add "$src" "$@")
+  u=$(best_of_three kiv_extract)
   local n
   n=$(size_of out.kiv)
   if ! diff -r "$src" unpacked > /dev/null; then

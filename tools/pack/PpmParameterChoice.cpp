@@ -86,20 +86,22 @@ bool PpmParameterChoice::Choose(const uint8_t* sample, size_t sampleSize, uint64
                                 const PpmParameterLimits& limits, PpmParameterTrial& result) {
   const uint8_t escape = PpmEncoder::ChooseEscape(sample, sampleSize);
   TrialOutcome outcomes[kOrderCount];
-  // With two threads, orders 8 and 12 run beside 5, 6 and 16, which take about as long.
-  static constexpr bool kOnSecondThread[kOrderCount] = {false, false, true, true, false};
-  auto runTrials = [&](bool secondThread) {
-    for (int i = 0; i < kOrderCount; ++i)
-      if (kOnSecondThread[i] == secondThread)
-        outcomes[i] = RunTrial(sample, sampleSize, entrySize, kOrders[i], escape);
+  auto runTrial = [&](int i) {
+    outcomes[i] = RunTrial(sample, sampleSize, entrySize, kOrders[i], escape);
   };
   if (limits.twoThreads) {
-    std::thread other(runTrials, true);
-    runTrials(false);
+    // Orders 8 and 12 (indices 2 and 3) beside 5, 6 and 16, which take about as long.
+    static_assert(kOrderCount == 5 && kOrders[2] == 8 && kOrders[3] == 12, "the split below");
+    std::thread other([&] {
+      runTrial(2);
+      runTrial(3);
+    });
+    runTrial(0);
+    runTrial(1);
+    runTrial(4);
     other.join();
   } else {
-    runTrials(true);
-    runTrials(false);
+    for (int i = 0; i < kOrderCount; ++i) runTrial(i);
   }
   bool any = false;
   uint64_t bestWeighted = 0;
