@@ -14,9 +14,10 @@
 //   kivprobe exists PATH             exit code 0 when it exists, 1 when not
 //   kivprobe regsz HKCU|HKLM KEY VALUE   a registry string value
 // PATH, FILE and NAME may refer to environment variables between percent signs.
-//   kivprobe hold MARK FILE          creates MARK, then runs until FILE exists (at most two
-//                                    minutes); started as a copy named like a file to delete,
-//                                    it is a file in use that cannot be deleted
+//   kivprobe hold FILE MARK RELEASE  opens FILE with no sharing (a file in use that cannot be
+//                                    deleted or moved), creates MARK, then runs until RELEASE
+//                                    exists (at most two minutes)
+//   kivprobe regdel HKCU KEY VALUE   deletes a registry value (a fresh start for a test)
 #include <windows.h>
 #include <shlobj.h>
 
@@ -131,8 +132,9 @@ int RegistryString(const wchar_t* root, const wchar_t* key, const wchar_t* value
   return 0;
 }
 
-int Hold(const wchar_t* mark, const wchar_t* file) {
-  if (Touch(mark) != 0) return 1;
+int Hold(const wchar_t* held, const wchar_t* mark, const wchar_t* file) {
+  HANDLE open = CreateFileW(held, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (open == INVALID_HANDLE_VALUE || Touch(mark) != 0) return 1;
   for (int waited = 0; waited < 120000; waited += 100) {
     if (GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES) return 0;
     Sleep(100);
@@ -150,7 +152,14 @@ int wmain(int argc, wchar_t** argv) {
     return GetFileAttributesW(Expanded(argv[2]).c_str()) != INVALID_FILE_ATTRIBUTES ? 0 : 1;
   }
   if (argc >= 5 && wcscmp(argv[1], L"regsz") == 0) return RegistryString(argv[2], argv[3], argv[4]);
-  if (argc >= 4 && wcscmp(argv[1], L"hold") == 0) return Hold(argv[2], argv[3]);
+  if (argc >= 5 && wcscmp(argv[1], L"hold") == 0) return Hold(argv[2], argv[3], argv[4]);
+  if (argc >= 5 && wcscmp(argv[1], L"regdel") == 0) {
+    HKEY opened;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, argv[3], 0, KEY_SET_VALUE, &opened) != ERROR_SUCCESS) return 0;
+    RegDeleteValueW(opened, argv[4]);
+    RegCloseKey(opened);
+    return 0;
+  }
   std::printf("usage: kivprobe record|links|touch|exists|regsz|hold ...\n");
   return 2;
 }

@@ -29,13 +29,18 @@ action_pack() {
   act temp $'TempMode\r\nSetup=kivprobe.exe record "%sfxname%.temp.txt"\r\n'
   act tempno $'TempMode=Go on?,KivQuestion\r\nSetup=kivprobe.exe record "%sfxname%.tempno.txt"\r\n'
   act shortcut $'Path=.\\dest\r\nShortcut=D,"app\\readme.txt" -x --y,,Desc D,KivTest D,app\\icon.ico\r\nShortcut=S,kivprobe.exe record here.txt,KivTest\\Nested,Desc S,KivTest S\r\nShortcut=P,app\\readme.txt,,,KivTest P.lnk\r\nShortcut=T,kivprobe.exe\r\nShortcut=x,kivprobe.exe,,,KivTest X\r\nShortcut=D,kivprobe.exe,..\\..\\KivEvil,,KivTest Evil\r\n'
+  # A script written in UTF-8, packed as it is: kiv stores it as UTF-16.
+  printf 'Title=中文标题\r\nText\r\n{\r\n这是中文说明。\r\n}\r\n' > "$dir/utf8.script"
+  (cd "$dir/tree" && "$kiv" a -q -m3 --comment "$dir/utf8.script" --sfx "$module" \
+     "$dir/utf8.exe" -- *) > "$dir/utf8.pack" 2>&1
   mkdir -p "$dir/seed-setup/dest" "$dir/seed-delete/dest/sub.old" "$dir/seed-temp/KivSFX0" \
            "$dir/seed-tempno/KivSFX0"
   cp "$probe" "$dir/seed-setup/dest/prep.exe"
   for f in a.old b.old keep.txt sub.old/inner.txt; do echo x > "$dir/seed-delete/dest/$f"; done
   echo x > "$dir/seed-delete/outside.old"
   echo x > "$dir/seed-delete/absolute.old"
-  cp "$probe" "$dir/seed-delete/dest/busy.old"
+  mkdir -p "$dir/seed-delete/dest/busy.old"
+  echo x > "$dir/seed-delete/dest/busy.old/held.dat"
   echo x > "$dir/seed-temp/KivSFX0/start.txt"
   echo x > "$dir/seed-tempno/KivSFX0/start.txt"
 }
@@ -72,6 +77,7 @@ action_drive() {
   acase pathrel . "window Lumdex|60000" "text 101" "click 1" "exit 0|60000" -- "$dir/pathrel.exe"
   local chosen=picked-$RANDOM
   echo "$chosen" > "$dir/save.chosen"
+  look regdel regdel HKCU 'Software\Lumdex SFX' 'kiv%first'
   acase save1 . "window Lumdex|60000" "text 101" "settext 101 $chosen" "click 1" "exit 0|60000" \
         -- "$dir/savepath.exe"
   look saved regsz HKCU 'Software\Lumdex SFX' 'kiv%first'
@@ -83,10 +89,10 @@ action_drive() {
   acase setup . "finish 120000" -- "$dir/setup.exe" /s /extra=1
   [ -s "$dir/setup.exe.pre.txt" ] && echo present > "$dir/setup.pre-at-exit"
   await "$dir/setup.exe.setup.txt"
-  # Delete: a running program named like a file to delete is a file in use.
+  # Delete: a folder holding a file in use cannot be deleted whole.
   rm -rf "$dir/out-delete"; mkdir -p "$dir/out-delete"; cp -a "$dir/seed-delete/." "$dir/out-delete/"
-  ("$run" "$dir/out-delete/dest/busy.old" hold "$(winpath "$dir/holding")" \
-     "$(winpath "$dir/release")" > /dev/null 2>&1 &)
+  ("$run" "$probe" hold "$(winpath "$dir/out-delete/dest/busy.old/held.dat")" \
+     "$(winpath "$dir/holding")" "$(winpath "$dir/release")" > /dev/null 2>&1 &)
   await "$dir/holding"
   # The log lines of a silent run are read from the debug channel.
   prepared=1 WINEDEBUG=warn+debugstr KIVTEST_ABSOLUTE=$(winpath "$dir/out-delete/absolute.old") \
@@ -100,6 +106,7 @@ action_drive() {
   look tempgone exists "${tempcwd:-none}"
   look tempkept exists '%TEMP%\KivSFX0\keep.txt'
   acase tempno KivSFX0 "window KivQuestion|60000" "click 7" "exit 255|30000" -- "$dir/tempno.exe"
+  acase utf8 . "window 中文标题|60000" "$(shot utf8)" "click 2" "exit 255|30000" -- "$dir/utf8.exe"
   acase shortcut . "finish 120000" -- "$dir/shortcut.exe" /s
   look links-desktop links 16 "KivTest D" "KivTest X" "KivTest Evil"
   look links-start links 11 'KivTest\Nested\KivTest S'
@@ -153,7 +160,7 @@ action_check() {
   check "$tag: Delete: exit 0" test "$(driven delete)" = 0
   check "$tag: Delete=*.old removed the matches" test ! -e "$d/dest/a.old" -a ! -e "$d/dest/b.old" -a ! -e "$d/dest/sub.old"
   check "$tag: Delete=*.old kept the rest" test -f "$d/dest/keep.txt" -a -f "$d/dest/app/readme.txt"
-  check "$tag: Delete: a file in use is moved aside" test ! -e "$d/dest/busy.old" -a -f "$d/dest/busy.old.0.tmp"
+  check "$tag: Delete: a folder with a file in use is moved aside" test ! -e "$d/dest/busy.old" -a -f "$d/dest/busy.old.0.tmp/held.dat"
   check "$tag: Delete=..\\x and sub\\..\\..\\x delete nothing outside" test -f "$d/outside.old"
   check "$tag: Delete of an absolute path deletes nothing" test -f "$d/absolute.old"
   check "$tag: Delete: the four masks reaching outside are logged" test "$(grep -c 'OutputDebugStringA "kivsfx: .*\.old' "$dir/delete.out")" = 4
@@ -185,6 +192,8 @@ action_check() {
   check "$tag: Shortcut P: in the programs folder" ends_with "$(link_field links-programs 'KivTest P' target)" "$dest\\app\\readme.txt"
   check "$tag: Shortcut T: app.exe.lnk in the startup folder" ends_with "$(link_field links-startup 'kivprobe.exe' target)" "$dest\\kivprobe.exe"
   check "$tag: Shortcut T: working folder is the destination" ends_with "$(link_field links-startup 'kivprobe.exe' workdir)" "$dest"
+  check "$tag: a UTF-8 script's Chinese title shows right" test "$(driven utf8)" = 0
+  [ -f "$dir/$tag-utf8.bmp" ] && python3 "$src/scripts/bmp_to_png.py" "$dir/$tag-utf8.bmp" "$screens/$tag-utf8.png"
   [ -f "$dir/$tag-browse.bmp" ] && python3 "$src/scripts/bmp_to_png.py" "$dir/$tag-browse.bmp" "$screens/$tag-browse.png"
   check "$tag: screenshot of the folder chooser saved" test -s "$screens/$tag-browse.png"
 }
