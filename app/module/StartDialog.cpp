@@ -166,6 +166,10 @@ void ShowOutcome(SfxState& state, HWND dialog) {
 }
 
 void Install(SfxState& state, HWND dialog) {
+  // A second Install that reaches the dialog while the first extracts (a click posted before
+  // the button was disabled, dispatched by the extraction's message pump) would extract again
+  // inside the first, into a second temporary folder that nobody removes.
+  if (state.extracting) return;
   char destination[kPathCapacity];
   GetDlgItemTextA(dialog, kIdDestination, destination, sizeof destination);
   if (state.closeOnly) {

@@ -12,6 +12,8 @@
 //                                    on an old link
 //   kivprobe touch PATH              creates the file and its folders
 //   kivprobe exists PATH             exit code 0 when it exists, 1 when not
+//   kivprobe wait PATH               waits until it exists (exit code 0), at most a minute (1);
+//                                    a setup program left running makes it a moment later
 //   kivprobe regsz HKCU|HKLM KEY VALUE   a registry string value
 // PATH, FILE and NAME may refer to environment variables between percent signs.
 //   kivprobe hold FILE MARK RELEASE  opens FILE with no sharing (a file in use that cannot be
@@ -148,6 +150,13 @@ int wmain(int argc, wchar_t** argv) {
   if (argc >= 3 && wcscmp(argv[1], L"record") == 0) return Record(argv[2]);
   if (argc >= 4 && wcscmp(argv[1], L"links") == 0) return Links(_wtoi(argv[2]), argc - 3, argv + 3);
   if (argc >= 3 && wcscmp(argv[1], L"touch") == 0) return Touch(argv[2]);
+  if (argc >= 3 && wcscmp(argv[1], L"wait") == 0) {
+    for (int waited = 0; waited < 60000; waited += 100) {
+      if (GetFileAttributesW(Expanded(argv[2]).c_str()) != INVALID_FILE_ATTRIBUTES) return 0;
+      Sleep(100);
+    }
+    return 1;
+  }
   if (argc >= 3 && wcscmp(argv[1], L"exists") == 0) {
     return GetFileAttributesW(Expanded(argv[2]).c_str()) != INVALID_FILE_ATTRIBUTES ? 0 : 1;
   }

@@ -29,6 +29,9 @@ action_pack() {
   act temp $'TempMode\r\nSetup=kivprobe.exe record "%sfxname%.temp.txt"\r\n'
   act tempno $'TempMode=Go on?,KivQuestion\r\nSetup=kivprobe.exe record "%sfxname%.tempno.txt"\r\n'
   act shortcut $'Path=.\\dest\r\nShortcut=D,"app\\readme.txt" -x --y,,Desc D,KivTest D,app\\icon.ico\r\nShortcut=S,kivprobe.exe record here.txt,KivTest\\Nested,Desc S,KivTest S\r\nShortcut=P,app\\readme.txt,,,KivTest P.lnk\r\nShortcut=T,kivprobe.exe\r\nShortcut=x,kivprobe.exe,,,KivTest X\r\nShortcut=D,kivprobe.exe,..\\..\\KivEvil,,KivTest Evil\r\n'
+  # The publisher's guide's worked example (examples/installer), its script in UTF-8.
+  (cd "$src/examples/installer/files" && "$kiv" a -q -m3 --comment ../script.txt \
+     --sfx "$module" "$dir/example.exe" -- *) > "$dir/example.pack" 2>&1
   # A script written in UTF-8, packed as it is: kiv stores it as UTF-16.
   printf 'Title=中文标题\r\nText\r\n{\r\n这是中文说明。\r\n}\r\n' > "$dir/utf8.script"
   (cd "$dir/tree" && "$kiv" a -q -m3 --comment "$dir/utf8.script" --sfx "$module" \
@@ -107,6 +110,13 @@ action_drive() {
   look tempkept exists '%TEMP%\KivSFX0\keep.txt'
   acase tempno KivSFX0 "window KivQuestion|60000" "click 7" "exit 255|30000" -- "$dir/tempno.exe"
   acase utf8 . "window 中文标题|60000" "$(shot utf8)" "click 2" "exit 255|30000" -- "$dir/utf8.exe"
+  # The worked example: its dialog, then a silent run into the program folder.
+  acase example-dialog . "window 演示程序安装|60000" "sleep 500" "$(shot example)" "click 2" \
+        "exit 255|30000" -- "$dir/example.exe"
+  acase example . "finish 120000" -- "$dir/example.exe" /s
+  look example-ran wait '%ProgramFiles%\Lumdex Demo\setup-ran.txt'
+  look example-links links 16 "Lumdex 演示程序"
+  look example-files exists '%ProgramFiles%\Lumdex Demo\docs\说明.txt'
   acase shortcut . "finish 120000" -- "$dir/shortcut.exe" /s
   look links-desktop links 16 "KivTest D" "KivTest X" "KivTest Evil"
   look links-start links 11 'KivTest\Nested\KivTest S'
@@ -193,6 +203,14 @@ action_check() {
   check "$tag: Shortcut T: app.exe.lnk in the startup folder" ends_with "$(link_field links-startup 'kivprobe.exe' target)" "$dest\\kivprobe.exe"
   check "$tag: Shortcut T: working folder is the destination" ends_with "$(link_field links-startup 'kivprobe.exe' workdir)" "$dest"
   check "$tag: a UTF-8 script's Chinese title shows right" test "$(driven utf8)" = 0
+  check "$tag: worked example: its dialog shows" test "$(driven example-dialog)" = 0
+  check "$tag: worked example /s: exit 0" test "$(driven example)" = 0
+  check "$tag: worked example /s: installed under the program folder" test "$(cat "$dir/example-files.rc")" = 0
+  check "$tag: worked example /s: the setup program ran" test "$(cat "$dir/example-ran.rc")" = 0
+  check "$tag: worked example /s: the desktop shortcut points into the program folder" \
+    ends_with "$(link_field example-links 'Lumdex 演示程序' target)" '\Lumdex Demo\demo.bat'
+  [ -f "$dir/$tag-example.bmp" ] && python3 "$src/scripts/bmp_to_png.py" "$dir/$tag-example.bmp" "$screens/$tag-example.png"
+  check "$tag: screenshot of the worked example saved" test -s "$screens/$tag-example.png"
   [ -f "$dir/$tag-utf8.bmp" ] && python3 "$src/scripts/bmp_to_png.py" "$dir/$tag-utf8.bmp" "$screens/$tag-utf8.png"
   [ -f "$dir/$tag-browse.bmp" ] && python3 "$src/scripts/bmp_to_png.py" "$dir/$tag-browse.bmp" "$screens/$tag-browse.png"
   check "$tag: screenshot of the folder chooser saved" test -s "$screens/$tag-browse.png"
