@@ -36,6 +36,10 @@ constexpr int kListDepthLimit = 8;
 constexpr int kListIndent = 360;
 constexpr int kMarkerHang = 240;
 
+// The marker of an item in a bulleted list: U+25CF, a black circle, which the fonts of
+// Chinese systems all have (the usual small bullet, U+2022, is missing from some of them).
+constexpr char kBulletMarker[] = "\\u9679?\\tab ";
+
 // Longest tag name acted on ("blockquote").
 constexpr size_t kTagNameCapacity = 11;
 
@@ -297,7 +301,7 @@ class Converter {
         out.PutNumber(markerNumber);
         out.Put(".\\tab ");
       } else {
-        out.Put("\\bullet\\tab ");
+        out.Put(kBulletMarker);
       }
       pendingMarker = false;
     }

@@ -8,7 +8,7 @@
 //   - <br> a line break; <p>, <h1>..<h6> a blank line before and after, <div>, <ul>, <ol>,
 //     <li>, <tr> and <hr> at least a line break; headings bold and larger (h1 twice the base
 //     size, h2 1.5 times, h3 1.25 times, h4..h6 the base size);
-//   - <li> a bullet (in <ul>) or its number (in <ol>: "1.", "2.", ...) with a hanging indent
+//   - <li> a black circle (in <ul>) or its number (in <ol>: "1.", "2.", ...) with a hanging indent
 //     that grows with the list's depth;
 //   - <font color="..."> the colour of its text: "#rrggbb", "#rgb" or one of sixteen names
 //     (the colours of the HTML standard); <a href="..."> link text, blue and underlined;

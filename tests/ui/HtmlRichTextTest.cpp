@@ -63,16 +63,16 @@ TEST(HtmlRichText, MarkupBecomesFormattedText) {
       {"<h2>A</h2><h3>B</h3><h4>C</h4>",
        "\\pard \\b\\fs27 A\\par\r\n\\par\r\n\\pard \\fs22 B\\par\r\n\\par\r\n\\pard \\fs18 C"},
       {"<ul><li>a</li><li>b</li></ul>after",
-       (item + "\\bullet\\tab a\\par\r\n" + item + "\\bullet\\tab b\\par\r\n\\pard after")},
+       (item + "\\u9679?\\tab a\\par\r\n" + item + "\\u9679?\\tab b\\par\r\n\\pard after")},
       {"<ol><li>x<li>y</ol><ol><li>z</ol>",
        (item + "1.\\tab x\\par\r\n" + item + "2.\\tab y\\par\r\n" + item + "1.\\tab z")},
       {"<ul><li>a<ol><li>b</ol></ul>",
-       (item + "\\bullet\\tab a\\par\r\n\\pard\\fi-240\\li720\\tx720 1.\\tab b")},
-      {"<li>alone", (item + "\\bullet\\tab alone")},
+       (item + "\\u9679?\\tab a\\par\r\n\\pard\\fi-240\\li720\\tx720 1.\\tab b")},
+      {"<li>alone", (item + "\\u9679?\\tab alone")},
       // The default intro's shape: two line breaks between items are two blank lines.
       {"<ul><li>Click <b>Install</b>.</li><br><br><lI>Next</lI></ul>",
-       (item + "\\bullet\\tab Click \\b Install\\b0 .\\par\r\n\\par\r\n\\par\r\n" + item +
-        "\\bullet\\tab Next")
+       (item + "\\u9679?\\tab Click \\b Install\\b0 .\\par\r\n\\par\r\n\\par\r\n" + item +
+        "\\u9679?\\tab Next")
            },
       {"see <a href=\"x.htm\">here</a>.", "\\pard see \\ul\\cf1 here\\ulnone\\cf0 ."},
       {"<a name=top>anchor</a>", "\\pard anchor"},
@@ -154,8 +154,8 @@ TEST(HtmlRichText, DeepNestingStaysBounded) {
   html += u"<li>deep";
   for (int i = 0; i < 12; ++i) html += u"</ul>";
   html += u"<li>top";
-  EXPECT_EQ(Body(html), "\\pard\\fi-240\\li2880\\tx2880 \\bullet\\tab deep\\par\r\n"
-                        "\\pard\\fi-240\\li360\\tx360 \\bullet\\tab top");
+  EXPECT_EQ(Body(html), "\\pard\\fi-240\\li2880\\tx2880 \\u9679?\\tab deep\\par\r\n"
+                        "\\pard\\fi-240\\li360\\tx360 \\u9679?\\tab top");
 }
 
 }  // namespace

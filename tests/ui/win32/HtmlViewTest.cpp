@@ -111,7 +111,7 @@ TEST(HtmlView, RichEditPlaceholderShowsTheMarkupFormatted) {
   EXPECT_EQ(view.formatted, placeholder.window);
   EXPECT_TRUE(IsWindowVisible(placeholder.window));
   const std::wstring shown = WideText(placeholder.window);
-  EXPECT_EQ(shown, L"\u6807\u9898\r\r\u7C97\u4F53 it under red\r\u2022\tone\r\u2022\ttwo\rlink");
+  EXPECT_EQ(shown, L"\u6807\u9898\r\r\u7C97\u4F53 it under red\r\u25CF\tone\r\u25CF\ttwo\rlink");
 
   struct Expected {
     LONG position;
