@@ -1,7 +1,6 @@
 #include "ui/HtmlRichText.h"
 
 #include <cstdint>
-#include <initializer_list>
 
 #include "ui/HtmlText.h"
 
@@ -40,7 +39,24 @@ constexpr int kMarkerHang = 240;
 // Chinese systems all have (the usual small bullet, U+2022, is missing from some of them).
 constexpr char kBulletMarker[] = "\\u9679?\\tab ";
 
-// Longest tag name acted on ("blockquote").
+// The tags acted on besides the headings, by what they do.
+enum TagKind : uint8_t {
+  TagBold, TagItalic, TagUnderline, TagBreak, TagParagraph, TagList, TagOrderedList, TagItem,
+  TagBlock, TagLink, TagFont, TagHidden
+};
+struct KnownTag {
+  const char* name;
+  TagKind kind;
+};
+constexpr KnownTag kKnownTags[] = {
+    {"b", TagBold},         {"strong", TagBold},       {"i", TagItalic},     {"em", TagItalic},
+    {"u", TagUnderline},    {"ins", TagUnderline},     {"br", TagBreak},     {"p", TagParagraph},
+    {"ul", TagList},        {"ol", TagOrderedList},    {"li", TagItem},      {"div", TagBlock},
+    {"tr", TagBlock},       {"hr", TagBlock},          {"table", TagBlock},  {"center", TagBlock},
+    {"blockquote", TagBlock}, {"dt", TagBlock},        {"dd", TagBlock},     {"a", TagLink},
+    {"font", TagFont},      {"script", TagHidden},     {"style", TagHidden}, {"title", TagHidden},
+};
+// Longest tag name acted on ("blockquote") and its terminator.
 constexpr size_t kTagNameCapacity = 11;
 
 constexpr WideChar kNoBreakSpace = 0xA0;
@@ -139,21 +155,23 @@ class RtfOutput {
   void Put(const char* s) {
     while (*s != 0) Put(*s++);
   }
-  void PutNumber(int64_t value) {
+  // Numbers here are sizes, indents, colour parts, table indexes and signed 16-bit units.
+  void PutNumber(int value) {
+    unsigned magnitude = static_cast<unsigned>(value);
     if (value < 0) {
       Put('-');
-      value = -value;
+      magnitude = 0u - magnitude;
     }
-    char digits[24];
+    char digits[12];
     int n = 0;
     do {
-      digits[n++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value != 0);
+      digits[n++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
     while (n > 0) Put(digits[--n]);
   }
   // A control word with a number, e.g. Word("\\fs", 24) gives "\fs24".
-  void Word(const char* word, int64_t value) {
+  void Word(const char* word, int value) {
     Put(word);
     PutNumber(value);
   }
@@ -206,9 +224,9 @@ class Converter {
 
  private:
   void PutColour(uint32_t rgb) {
-    output->Word("\\red", rgb >> 16);
-    output->Word("\\green", rgb >> 8 & 0xFF);
-    output->Word("\\blue", rgb & 0xFF);
+    output->Word("\\red", static_cast<int>(rgb >> 16));
+    output->Word("\\green", static_cast<int>(rgb >> 8 & 0xFF));
+    output->Word("\\blue", static_cast<int>(rgb & 0xFF));
     output->Put(';');
   }
 
@@ -365,7 +383,7 @@ class Converter {
       out.Put(static_cast<char>(c));
     } else {
       // RTF numbers are signed 16-bit; the '?' is what a reader without Unicode shows.
-      out.Word("\\u", c < 0x8000 ? c : static_cast<int64_t>(c) - 0x10000);
+      out.Word("\\u", c < 0x8000 ? c : static_cast<int>(c) - 0x10000);
       out.Put('?');
     }
   }
@@ -421,7 +439,7 @@ class Converter {
     return Element(lower, closing, attributes, q, next);
   }
 
-  static bool Is(const char* name, const char* word) {
+  static bool SameName(const char* name, const char* word) {
     while (*name != 0 && *name == *word) {
       ++name;
       ++word;
@@ -429,54 +447,51 @@ class Converter {
     return *name == *word;
   }
 
-  static bool IsAnyOf(const char* name, std::initializer_list<const char*> words) {
-    for (const char* word : words) {
-      if (Is(name, word)) return true;
-    }
-    return false;
-  }
-
   const WideChar* Element(const char* name, bool closing, const WideChar* attributes,
                           const WideChar* attributesEnd, const WideChar* next) {
-    if (IsAnyOf(name, {"b", "strong"})) {
-      Count(&bold, closing);
-    } else if (IsAnyOf(name, {"i", "em"})) {
-      Count(&italic, closing);
-    } else if (IsAnyOf(name, {"u", "ins"})) {
-      Count(&underline, closing);
-    } else if (Is(name, "br")) {
-      LineBreak();
-    } else if (Is(name, "p")) {
-      Block(2);
-    } else if (name[0] == 'h' && name[1] >= '1' && name[1] <= '6' && name[2] == 0) {
+    if (name[0] == 'h' && name[1] >= '1' && name[1] <= '6' && name[2] == 0) {
       Block(2);
       heading = closing ? 0 : name[1] - '0';
-    } else if (IsAnyOf(name, {"ul", "ol"})) {
-      Block(1);
-      List(name[0] == 'o', closing);
-    } else if (Is(name, "li")) {
-      Block(1);
-      if (!closing) Item();
-    } else if (IsAnyOf(name, {"div", "tr", "hr", "table", "center", "blockquote", "dt", "dd"})) {
-      Block(1);
-    } else if (Is(name, "a")) {
-      const WideChar* value;
-      size_t length;
-      if (closing) {
-        inLink = false;
-      } else if (FindAttribute(attributes, attributesEnd, "href", &value, &length)) {
-        inLink = true;
-      }
-    } else if (Is(name, "font")) {
-      Font(closing, attributes, attributesEnd);
-    } else if (!closing && IsAnyOf(name, {"script", "style", "title"})) {
-      // Their contents are not text: dropped up to and including the closing tag.
-      const WideChar* end = next;
-      for (;;) {
-        end = SkipPast(end, "</");
-        if (*end == 0 || StartsWithNoCase(end, name)) break;
-      }
-      return SkipPast(end, ">");
+      return next;
+    }
+    const KnownTag* tag = nullptr;
+    for (const KnownTag& known : kKnownTags) {
+      if (SameName(name, known.name)) tag = &known;
+    }
+    if (tag == nullptr) return next;
+    const WideChar* value;
+    size_t length;
+    switch (tag->kind) {
+      case TagBold: Count(&bold, closing); break;
+      case TagItalic: Count(&italic, closing); break;
+      case TagUnderline: Count(&underline, closing); break;
+      case TagBreak: LineBreak(); break;
+      case TagParagraph: Block(2); break;
+      case TagList:
+      case TagOrderedList:
+        Block(1);
+        List(tag->kind == TagOrderedList, closing);
+        break;
+      case TagItem:
+        Block(1);
+        if (!closing) Item();
+        break;
+      case TagBlock: Block(1); break;
+      case TagLink:
+        if (closing || FindAttribute(attributes, attributesEnd, "href", &value, &length)) inLink = !closing;
+        break;
+      case TagFont: Font(closing, attributes, attributesEnd); break;
+      case TagHidden:
+        if (!closing) {
+          // The contents are not text: dropped up to and including the closing tag.
+          const WideChar* end = next;
+          for (;;) {
+            end = SkipPast(end, "</");
+            if (*end == 0 || StartsWithNoCase(end, name)) break;
+          }
+          return SkipPast(end, ">");
+        }
+        break;
     }
     return next;
   }

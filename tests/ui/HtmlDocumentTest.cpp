@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/AnsiText.h"
 #include "ui/HtmlText.h"
 
 namespace {
@@ -45,10 +46,10 @@ TEST(HtmlDocument, TextIsWrappedConvertedAndMarked) {
       {"   <HTML><body><b>x</b></body></HTML>", true, kMark + "<html>" + kHeader + "<body><b>x</b></body></HTML>"},
       {" <html>plain", false, kStyle + "<html>plain"},
       {"x <html>y</b>", false, "<html>x <html>y</b></html>"},
-      // UTF-8 in, UTF-8 out (the ANSI code page of this build's tests is UTF-8 on POSIX).
+      // The ANSI code page's text (UTF-8 on POSIX, 936 under the Windows test runs) to UTF-8.
       {"<b>\xE4\xB8\xAD\xE6\x96\x87</b>", true, kMark + "<html>" + kHeader + "<b>\xE4\xB8\xAD\xE6\x96\x87</b></html>"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Document(c.text, c.utf8), c.expected) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(Document(Ansi(c.text.c_str()), c.utf8), c.expected) << c.text;
 }
 
 TEST(HtmlDocument, WorstCaseFitsAndASmallBlockIsRefused) {
