@@ -143,8 +143,8 @@ bool FindAttribute(const WideChar* p, const WideChar* end, const char* name,
   return false;
 }
 
-// Writes the document, or only counts its bytes when out is null or too small (the caller
-// then discards what was written).
+// Writes the document into out as far as capacity reaches and counts every byte: with no
+// room (capacity 0, out null) it only measures.
 class RtfOutput {
  public:
   RtfOutput(char* out, size_t capacity) : out(out), capacity(capacity) {}
