@@ -10,6 +10,7 @@
 #include "app/SfxState.h"
 #include "app/module/DialogIds.h"
 #include "app/module/MessageLog.h"
+#include "app/module/TempFolder.h"
 #include "app/module/WindowText.h"
 #include "ui/Messages.h"
 #include "ui/TextFormat.h"
@@ -84,7 +85,10 @@ void ModuleHooks::WaitForClose() {
   state.extracting = 0;
   state.fatalStop = 1;
   // Without a start dialog there is no log to read and nothing to wait for.
-  if (dialog == nullptr) return;
+  if (dialog == nullptr) {
+    RemoveTempFolder(state);
+    return;
+  }
   // Also from inside the dialog's initialisation, while it is still hidden (silent mode 1).
   ShowWindow(dialog, SW_SHOWNORMAL);
   if (state.scriptLength == 0 && !state.logShown) {
@@ -97,6 +101,7 @@ void ModuleHooks::WaitForClose() {
     if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) WaitMessage();
     PumpOneMessage();
   }
+  RemoveTempFolder(state);
 }
 
 void ModuleHooks::EndProcess(int32_t code) {

@@ -36,5 +36,7 @@ echo "installer cases done after $SECONDS s"
 # The start dialog, one case at a time (tests/scripts/dialog_cases.sh).
 . ./dialog_cases.sh
 dialog_drive "$share/dialog" "$share/kivdrive.exe" kiv-wine win32
+. ./action_cases.sh
+action_drive "$share/actions" "$share/kivdrive.exe" "$share/kivprobe.exe" kiv-wine win32
 wineserver -k
 echo "all cases in $SECONDS s"
