@@ -14,6 +14,7 @@
 #include "ui/HtmlRichText.h"
 #include "ui/HtmlText.h"
 #include "ui/module/BrowserSite.h"
+#include "ui/module/OleLibrary.h"
 #include "ui/module/SystemVersion.h"
 
 namespace {
@@ -207,8 +208,10 @@ bool BrowserUsable() {
   if (version >= 1 && version <= 4) return false;
   // Without the HTML engine the browser never gives a document: waiting for one would only
   // hold the dialog for the whole load limit.
+  const OleCalls* ole = OleFunctions();
   IClassFactory* factory = nullptr;
-  if (CoGetClassObject(kHtmlDocumentId, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+  if (ole == nullptr ||
+      ole->getClassObject(kHtmlDocumentId, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
                        reinterpret_cast<void**>(&factory)) != S_OK || factory == nullptr) {
     return false;
   }
@@ -217,13 +220,15 @@ bool BrowserUsable() {
 }
 
 bool CreateBrowser(HtmlView* view, HWND__* window) {
+  const OleCalls* ole = OleFunctions();
+  if (ole == nullptr) return false;
   view->hostWindow = window;
   BrowserSite* site = new (std::nothrow) BrowserSite(window);
   if (site == nullptr) return false;
   view->site = site;
   CLSID browserId;
-  if (CLSIDFromString(kBrowserProgId, &browserId) != S_OK ||
-      CoCreateInstance(browserId, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
+  if (ole->classIdFromString(kBrowserProgId, &browserId) != S_OK ||
+      ole->createInstance(browserId, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
                        reinterpret_cast<void**>(&site->browserObject)) != S_OK) {
     site->browserObject = nullptr;
     return false;
@@ -247,19 +252,20 @@ bool CreateBrowser(HtmlView* view, HWND__* window) {
 }
 
 bool LoadDocument(HtmlView* view, const char* text) {
-  if (view->browser == nullptr) return false;
+  const OleCalls* ole = OleFunctions();
+  if (view->browser == nullptr || ole == nullptr) return false;
   if (text == nullptr) text = "";
-  BSTR blank = SysAllocString(kBlankPage);
+  BSTR blank = ole->allocString(kBlankPage);
   VARIANT none = {};
   view->browser->Navigate(blank, &none, &none, &none, &none);
-  SysFreeString(blank);
+  ole->freeString(blank);
   const size_t capacity = HtmlBufferSize(std::strlen(text));
   if (capacity == 0) return false;
   HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, capacity);
   if (block == nullptr) return false;
   BuildHtmlDocument(text, !IsWindows95(), static_cast<char*>(block), capacity);
   IStream* stream = nullptr;
-  if (CreateStreamOnHGlobal(block, TRUE, &stream) != S_OK || stream == nullptr) {
+  if (ole->streamOnGlobal(block, TRUE, &stream) != S_OK || stream == nullptr) {
     GlobalFree(block);
     return false;
   }
@@ -295,10 +301,11 @@ void CloseBrowser(HtmlView* view) {
 void ShowHtmlText(HtmlView* view, HINSTANCE__* instance, HWND__* placeholder, const char* text) {
   if (view == nullptr || placeholder == nullptr) return;
   if (text == nullptr) text = "";
-  if (!view->oleReady) {
+  const OleCalls* ole = OleFunctions();
+  if (!view->oleReady && ole != nullptr) {
     // The common controls are initialised with the dialog libraries (InitUiLibraries).
-    const HRESULT ole = OleInitialize(nullptr);
-    view->oleReady = ole == S_OK || ole == S_FALSE;
+    const HRESULT started = ole->initialize(nullptr);
+    view->oleReady = started == S_OK || started == S_FALSE;
   }
   view->loaded = false;
   ShowWindow(placeholder, SW_HIDE);
@@ -336,7 +343,7 @@ void CloseHtmlView(HtmlView* view) {
 void DestroyHtmlView(HtmlView* view) {
   if (view == nullptr) return;
   CloseHtmlView(view);
-  if (view->oleReady) OleUninitialize();
+  if (view->oleReady) OleFunctions()->uninitialize();
   view->oleReady = false;
   view->text = nullptr;
   view->loaded = false;
