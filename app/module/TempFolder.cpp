@@ -14,6 +14,10 @@ namespace {
 
 // Numbers tried after "KivSFX" before giving up.
 constexpr int kTempNumberLimit = 100000;
+// A setup program that has just ended may still hold its folder for a moment (its handles
+// are closed after the end is signalled on some systems): the removal is tried again.
+constexpr int kRemoveTries = 10;
+constexpr DWORD kRemoveRetryMs = 200;
 
 // The system's temporary folder with its backslash; false when unknown or too long.
 bool TempRoot(char* root) {
@@ -78,9 +82,15 @@ void RemoveTempFolder(SfxState& state) {
   char names[kPathCapacity + 1];
   std::memcpy(names, state.tempFolder, kPathCapacity);
   names[StrLen(names) + 1] = '\0';
-  SHFILEOPSTRUCTA operation = {};
-  operation.wFunc = FO_DELETE;
-  operation.pFrom = names;
-  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
-  shell->fileOperation(&operation);
+  for (int tries = 0; tries < kRemoveTries; ++tries) {
+    if (tries > 0) Sleep(kRemoveRetryMs);
+    SHFILEOPSTRUCTA operation = {};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = names;
+    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+    shell->fileOperation(&operation);
+    if (!PathExists(state.tempFolder)) return;
+  }
+  // A program still holds a file there: the folder stays behind, and the log says so.
+  LogAction(true, TextCommandSkipped, state.tempFolder);
 }
