@@ -17,6 +17,9 @@
 //   contains ID TEXT[|MS]   wait until the control's text holds TEXT
 //   enabled ID 0|1          the control is disabled (0) or enabled (1)
 //   click ID                press the button (a WM_COMMAND posted to the window)
+//   type ID TEXT            set the control's text (an edit field: as if typed)
+//   move FROM TO            rename a file, as a user would between two steps (the paths
+//                           are this process's: Z:\... under Wine)
 //   close                   the close box (WM_CLOSE)
 //   shot FILE               save the current window as a 24-bit BMP
 //   size                    print the window's width and height in pixels
@@ -263,6 +266,20 @@ void RunStep(const std::vector<const char*>& args) {
     HWND button = Control(args[1]);
     PostMessageW(current, WM_COMMAND, MAKEWPARAM(std::atoi(args[1]), BN_CLICKED),
                  reinterpret_cast<LPARAM>(button));
+  } else if (verb == "type") {
+    need(3);
+    const std::wstring text = Wide(args[2]);
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(Control(args[1]), WM_SETTEXT, 0,
+                             reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000,
+                             &result)) {
+      Fail(std::string("cannot type into control ") + args[1]);
+    }
+  } else if (verb == "move") {
+    need(3);
+    if (!MoveFileW(Wide(args[1]).c_str(), Wide(args[2]).c_str())) {
+      Fail(std::string("cannot move ") + args[1] + " to " + args[2]);
+    }
   } else if (verb == "close") {
     PostMessageW(current, WM_CLOSE, 0, 0);
   } else if (verb == "shot") {
@@ -334,7 +351,7 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> words;
     size_t at = 0;
     const bool textLast = step.rfind("window ", 0) == 0 || step.rfind("expect ", 0) == 0 ||
-                          step.rfind("contains ", 0) == 0;
+                          step.rfind("contains ", 0) == 0 || step.rfind("type ", 0) == 0;
     const size_t textWord = step.rfind("window ", 0) == 0 ? 1 : 2;
     while (at < step.size()) {
       if (textLast && words.size() == textWord) {
@@ -348,7 +365,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     // "TEXT|MS" or "CODE|MS": a '|' in the last word gives the time limit (not for "expect",
     // whose text is compared whole).
-    if (words.size() > 1 && step.rfind("expect ", 0) != 0) {
+    if (words.size() > 1 && step.rfind("expect ", 0) != 0 && step.rfind("type ", 0) != 0) {
       const size_t bar = words.back().rfind('|');
       if (bar != std::string::npos) {
         const std::string limit = words.back().substr(bar + 1);
