@@ -21,9 +21,10 @@ echo "[demo] packed build/demo/setup.exe ($(stat -c %s "$work/setup.exe") bytes)
 shot() { echo "shot Z:$(echo "$work/$1.bmp" | tr / '\\')"; }
 echo "[demo] running it under wine64: accept the licence, press Install"
 set +e
-(cd "$work/out" && "$root/scripts/wine-run.sh" "$build/kivdrive.exe" \
+# Wine's error channel goes to build/demo/wine.log, shown when the run fails.
+(cd "$work/out" && WINEDEBUG=${WINEDEBUG:-err+all} "$root/scripts/wine-run.sh" "$build/kivdrive.exe" \
    "window 许可协议|60000" "$(shot demo-licence)" "click 1" \
-   "window 演示程序安装|30000" "$(shot demo-start)" "click 1" "exit 0|120000" -- "$work/setup.exe") \
+   "window 演示程序安装|30000" "$(shot demo-start)" "click 1" "exit 0|120000" -- "$work/setup.exe" 2> "$work/wine.log") \
    | tr -d '\r' | sed 's/^/  /'
 rc=${PIPESTATUS[0]}
 set -e
@@ -42,5 +43,10 @@ if diff -r examples/demo-app/files "$work/out" >/dev/null; then
   echo "[demo] the extracted tree matches the packed files"
 else
   echo "[demo] the extracted tree differs from the packed files"
+  [ "$rc" -ne 0 ] || rc=1
+fi
+if [ "$rc" -ne 0 ]; then
+  echo "[demo] FAILED; Wine's error channel (build/demo/wine.log), last lines:"
+  tail -n 40 "$work/wine.log" | sed 's/^/  /'
 fi
 exit "$rc"

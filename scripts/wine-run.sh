@@ -1,31 +1,94 @@
 #!/usr/bin/env bash
-# Runs a Windows program under wine64 with the project's private prefix and settings:
-# no Mono/Gecko download offers, code page 936 (zh_CN), quiet. Starts Xvfb when no display is set.
+# Runs a Windows program under wine64 with the project's private prefix and settings: no
+# Mono/Gecko download offers, code page 936 (zh_CN), quiet. Every script starts Wine through
+# this file (the CMake emulator of build/win64 too).
+#
+#   wine-run.sh PROGRAM ARGS...   runs the program; its exit code is this script's
+#   wine-run.sh --end             waits until the prefix's Wine server has exited (call it
+#                                 before taking away a display that programs ran under)
+#
+# Wine and displays. The first program of a Wine server starts the desktop process, which
+# opens the display of that moment and keeps it for the server's whole life; every later
+# program of the same server makes its windows through it. A program that joins a server whose
+# display has gone (a server started without a display, or under an Xvfb that has since ended;
+# it lingers for seconds after its last program) gets no display driver
+# ("nodrv_CreateWindow"), and an installer ends before its first window. So:
+#   - nothing runs without a display: with DISPLAY unset, an Xvfb is started for the call
+#     (prefix creation included) and the server is waited for before that Xvfb ends;
+#   - the prefix records the display its current server was started under (display name and
+#     the X server's process id, since display numbers are reused), and a program started under
+#     any other display first waits until that server has exited;
+#   - prefix creation and its one-time settings run under the same lock and display, and are
+#     finished (server exited) before the first program starts.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
 export WINEARCH=win64
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+server=$(dirname "$wine")/wineserver
+[ -x "$server" ] || server=$(command -v wineserver)
+say() { echo "wine-run.sh: $*" >&2; }
+
+if [ "${1:-}" = "--end" ]; then
+  "$server" -w 2>/dev/null
+  exit 0
+fi
 # Without the locale Wine cannot create non-ASCII file names; say so instead of letting every
 # test fail with "cannot create".
 if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
-  echo "wine-run.sh: the zh_CN.UTF-8 locale is missing (bash scripts/install-deps.sh makes it)" >&2
+  say "the zh_CN.UTF-8 locale is missing (bash scripts/install-deps.sh makes it)"
   exit 125
 fi
-wine=/usr/lib/wine/wine64
-[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  mkdir -p "$WINEPREFIX"
-  LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 "$wine" wineboot -i >/dev/null 2>&1
-  LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 "$(dirname "$wine")/wineserver" -w 2>/dev/null || wineserver -w 2>/dev/null || true
+if [ -z "${DISPLAY:-}" ]; then
+  if [ -n "${KIV_NO_XVFB:-}" ]; then say "no display (DISPLAY is unset and KIV_NO_XVFB is set)"; exit 125; fi
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" env KIV_OWN_DISPLAY=1 bash "$0" "$@"
 fi
-# Wine draws the window frames itself (no window manager runs on Xvfb), so that screenshots
-# of the dialogs show their captions. Set once per prefix.
-if ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
-  LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+
+# The display's identity: its name and, for a local X server, the process id in its lock file.
+display_id() {
+  local n=${DISPLAY#*:}; n=${n%%.*}
+  echo "$DISPLAY $(tr -dc '0-9' < "/tmp/.X$n-lock" 2>/dev/null)"
+}
+mkdir -p "$WINEPREFIX"
+record=$WINEPREFIX/.kiv-display
+here=$(display_id)
+# The lease: every program holds it shared while it runs (Wine's processes inherit it, so a
+# lingering server may hold it a little longer); changing the display takes it exclusively.
+exec 9>> "$WINEPREFIX.lease"
+{
+  flock 8
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    flock 9
+    "$server" -w 2>/dev/null
+    "$wine" wineboot -i >/dev/null 2>&1 || { say "wineboot -i failed for $WINEPREFIX"; exit 125; }
+  fi
+  # Wine draws the window frames itself (no window manager runs on Xvfb), so that screenshots
+  # of the dialogs show their captions. Set once per prefix; the marker is written once the
+  # server that took the value has exited (Wine writes user.reg then).
+  if [ ! -f "$WINEPREFIX/.kiv-configured" ]; then
+    flock 9
+    "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 \
+      || { say "cannot set the X11 driver's Managed value"; exit 125; }
+    "$server" -w 2>/dev/null
+    touch "$WINEPREFIX/.kiv-configured"
+  fi
+  if [ "$(cat "$record" 2>/dev/null)" != "$here" ]; then
+    # Programs of another display (or none) end, and their server exits, before this one starts.
+    flock 9
+    "$server" -w 2>/dev/null
+    echo "$here" > "$record"
+  fi
+  flock -s 9
+} 8> "$WINEPREFIX.lock"
+
+"$wine" "$@"
+rc=$?
+if [ -n "${KIV_OWN_DISPLAY:-}" ]; then
+  # The Xvfb started for this call ends with it: the server must not outlive it.
+  "$server" -w 2>/dev/null
 fi
-if [ -z "${DISPLAY:-}" ] && [ -z "${KIV_NO_XVFB:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" env KIV_NO_XVFB=1 LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 "$wine" "$@"
-fi
-LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 exec "$wine" "$@"
+exit $rc

@@ -23,3 +23,21 @@ kiv_setup() {
   trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
   cd "$work" || exit 1
 }
+
+# keep_evidence DIR: called from a script's EXIT trap before DIR (its work folder) is removed.
+# When a check failed, the logs of DIR (what the commands printed, exit codes, Wine's error
+# channel: every *.log, *.raw and *.rc file under 1 MiB) are copied to
+# build/test-logs/SCRIPT/ (or $KIV_TEST_LOGS/SCRIPT/) and their last lines printed, so that a
+# failure that does not come back when run again still leaves something to read.
+keep_evidence() {
+  [ "$fail" -ne 0 ] || return 0
+  local dir=$1 name logs f
+  name=$(basename "$0" .sh)
+  logs=${KIV_TEST_LOGS:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build/test-logs}/$name
+  rm -rf "$logs"; mkdir -p "$logs"
+  (cd "$dir" 2>/dev/null && find . -type f \( -name '*.log' -o -name '*.raw' -o -name '*.rc' \) -size -1024k) |
+    while IFS= read -r f; do
+      mkdir -p "$logs/$(dirname "$f")"; cp "$dir/$f" "$logs/$f"
+      echo "--- $f (last lines; kept in $logs)"; tail -n 15 "$dir/$f"
+    done
+}

@@ -13,7 +13,7 @@ installer_setup() {
   [ -x "$kiv" ] || { echo "FAIL: missing the host kiv tool $kiv (scripts/build-all.sh builds it)"; exit 1; }
   work=$build/$1.work
   rm -rf "$work"; mkdir -p "$work"
-  trap 'rm -rf "$work"' EXIT
+  trap 'keep_evidence "$work"; rm -rf "$work"' EXIT
   fail=0
 }
 . "$(dirname "${BASH_SOURCE[0]}")/check_common.sh"

@@ -7,7 +7,8 @@ kiv=$src/build/host/kiv
 module=$build/kivsfx.exe
 if [ ! -x "$kiv" ]; then echo "FAIL: the host kiv ($kiv) is not built"; exit 1; fi
 . "$src/tests/scripts/corpus_common.sh"
-work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+. "$src/tests/scripts/check_common.sh"
+work=$(mktemp -d); trap 'keep_evidence "$work"; rm -rf "$work"' EXIT
 cd "$work"
 make_corpus corpus
 fail=0
@@ -15,7 +16,7 @@ for mode in "-m3 -s --filter=e8" "-m4" "-m5 -s"; do
   name=$(echo "$mode" | tr -d ' =:-')
   "$kiv" a -q $mode --sfx "$module" "$name.exe" corpus > add.log 2>&1 || { echo "FAIL add $mode"; cat add.log; fail=1; continue; }
   mkdir -p "out-$name"
-  (cd "out-$name" && "$src/scripts/wine-run.sh" "$build/kivdrive.exe" "finish 300000" -- "$work/$name.exe" /s) > /dev/null 2>&1
+  (cd "out-$name" && "$src/scripts/wine-run.sh" "$build/kivdrive.exe" "finish 300000" -- "$work/$name.exe" /s) > "$name.log" 2>&1
   rc=$?
   if [ $rc -ne 0 ]; then echo "FAIL $mode: module exit $rc"; fail=1; continue; fi
   if diff -r corpus "out-$name/corpus" > /dev/null; then echo "ok   $mode installer"; else echo "FAIL $mode: tree differs"; fail=1; fi

@@ -10,9 +10,10 @@ src=$(cd "$2" && pwd)
 kiv=$build/kiv.exe
 [ -f "$kiv" ] || { echo "missing $kiv"; exit 1; }
 work=$(mktemp -d)
-trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'keep_evidence "$work"; chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
-run() { "$src/scripts/wine-run.sh" "$kiv" "$@" < /dev/null; }
+# Each run's output, with Wine's error channel, goes to its log; its exit code to NAME.rc.
+run() { WINEDEBUG=err+all "$src/scripts/wine-run.sh" "$kiv" "$@" < /dev/null; }
 
 # A stored archive from bytes. The non-ASCII name is stored as UTF-8 (UnicodeName, no NUL).
 python3 - <<'EOF'
@@ -47,14 +48,14 @@ run l stored.kiv > l.log 2>&1; rc=$?
 check "l: exit 0 and a total line" eval '[ $rc -eq 0 ] && grep -q "3 files, 1 folders" l.log'
 run x stored.kiv dest > e.log 2>&1; rc=$?
 check "existing file, no terminal: exit 255, no hang" [ $rc -eq 255 ]
-run x -y stored.kiv dest > /dev/null 2>&1; rc=$?
+run x -y stored.kiv dest > y.log 2>&1; rc=$?
 check "existing file, -y: exit 0" [ $rc -eq 0 ]
 
 # Pack with kiv.exe, extract again.
 mkdir -p src/sub && printf 'abc\r\n' > src/sub/a.txt && : > src/empty.bin
 run a -q packed.kiv src > a.log 2>&1; rc=$?
 check "a: exit 0" [ $rc -eq 0 ]
-run x -q packed.kiv again > /dev/null 2>&1; rc=$?
+run x -q packed.kiv again > again.log 2>&1; rc=$?
 check "a then x: same files" eval '[ $rc -eq 0 ] && cmp -s src/sub/a.txt again/src/sub/a.txt && [ -f again/src/empty.bin ]'
 
 exit $fail
