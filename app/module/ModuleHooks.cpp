@@ -130,7 +130,11 @@ void ModuleHooks::WaitForClose() {
   SfxState& state = Sfx();
   state.closeOnly = 1;
   HWND dialog = state.startWindow;
-  if (dialog != nullptr) SetControlText(dialog, IDOK, TextClose);
+  if (dialog != nullptr) {
+    SetControlText(dialog, IDOK, TextClose);
+    // Install was disabled while extracting; as Close it must be usable.
+    EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
+  }
   state.extracting = 0;
   state.fatalStop = 1;
   // Without a start dialog there is no log to read and nothing to wait for.

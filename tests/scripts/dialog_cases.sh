@@ -131,7 +131,7 @@ dialog_drive() {
         "window Lumdex" "contains 103 CRC 失败(密码错误?)" "click 1" "exit 3|30000" \
         -- "$exe/encrypted.exe" /s
   case_ pw-cancel "window 输入密码|60000" "click 2" "window Lumdex" "contains 103 的密码错误" \
-        "$(shot password-cancelled)" "click 1" "exit 255|30000" -- "$exe/encrypted.exe" /s
+        "enabled 1 1" "$(shot password-cancelled)" "click 1" "exit 255|30000" -- "$exe/encrypted.exe" /s
   case_ hdr-right "window 输入密码|60000" "expect 102 $(winpath "$exe/encheaders.exe")" \
         "type 101 secret" "click 1" "exit 0|60000" -- "$exe/encheaders.exe" /s
   case_ hdr-dialog "window 输入密码|60000" "type 101 secret" "click 1" "window Lumdex" "click 1" \
