@@ -44,6 +44,8 @@ struct SfxState {
   bool tempMode = false;                 // extract into a temporary folder, removed at the end
   bool tempQuestionDeclined = false;     // no clean-up of the temporary folder then
   char defaultPath[kPathCapacity] = {};  // destination resolved from Path
+  char tempFolder[kPathCapacity] = {};   // the temporary folder this run created
+  bool tempFolderCreated = false;        // only then is it removed at the end
   HWND__* startWindow = nullptr;         // the start dialog while it exists
   HWND__* errorOwner = nullptr;          // owner of error message boxes
   int32_t closeOnly = 0;                 // errors ended the run; Install now reads "close"

@@ -1,15 +1,21 @@
 // Fuzzes the script interpreter: arbitrary bytes as the script, run through all eight passes in
-// the order of a run, and the line, field, block and escape readers on their own.
+// the order of a run, and the line, field, block and escape readers on their own. The actions'
+// text rules (the program command split, the Path value, the Delete mask's containment, the
+// Shortcut split and link path) see every value the passes hand out.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "app/DestinationRules.h"
+#include "app/ProgramCommand.h"
 #include "app/ScriptLines.h"
+#include "app/ShortcutRules.h"
 #include "app/ScriptRun.h"
 #include "app/SfxState.h"
 #include "platform/Dbcs.h"
 #include "platform/Memory.h"
+#include "platform/PathRules.h"
 
 namespace {
 
@@ -18,7 +24,15 @@ class QuietActions final : public ScriptActions {
  public:
   bool answerYes = true;
   void SetTitle(HWND__*, const char* caption) override { Touch(caption); }
-  void ApplyPath(HWND__*, const char* value) override { Touch(value); }
+  void ApplyPath(HWND__*, const char* value) override {
+    Touch(value);
+    char path[kPathCapacity];
+    char name[kPathCapacity];
+    if (ComputeDefaultPath(value, "C:\\Program Files", path)) {
+      Touch(path);
+      if (RememberedValueName(path, name)) Touch(name);
+    }
+  }
   void SetLicenseCaption(HWND__*, const char* caption) override { Touch(caption); }
   void ChooseTempFolder(HWND__*) override {}
   bool AskTempQuestion(HWND__*, const char* question, const char* title) override {
@@ -30,10 +44,32 @@ class QuietActions final : public ScriptActions {
   void RunProgram(char* command, bool) override {
     Touch(command);
     command[kScriptLineCapacity - 1] = '\0';  // the buffer is the whole capacity
+    ProgramCommand parts;
+    if (SplitProgramCommand(command, kScriptLineCapacity, " /s /x", parts)) {
+      Touch(parts.file);
+      if (parts.parameters != nullptr) Touch(parts.parameters);
+    }
   }
-  void DeleteMatching(const char* mask) override { Touch(mask); }
+  void DeleteMatching(const char* mask) override {
+    Touch(mask);
+    touched += IsContainedRelativePath(mask) ? 1 : 0;
+  }
   void MakeShortcut(const ScriptFields& fields) override {
     for (const auto& field : fields.field) Touch(field);
+    touched += static_cast<size_t>(ShortcutFolderId(fields.field[0]));
+    static char target[kScriptLineCapacity];
+    static char arguments[kScriptLineCapacity];
+    // Names of an odd length "exist", so that every split point is tried.
+    auto exists = [](const char* name) { return std::strlen(name) % 2 == 1; };
+    if (!SplitShortcutTarget(fields.field[1], exists, target, arguments, sizeof target)) return;
+    Touch(target);
+    Touch(arguments);
+    char linkFolder[kPathCapacity];
+    char linkPath[kPathCapacity];
+    if (BuildLinkPath("C:\\Desktop", fields.field[2], fields.field[4], target, linkFolder,
+                      linkPath, sizeof linkPath)) {
+      Touch(linkPath);
+    }
   }
 
   size_t touched = 0;

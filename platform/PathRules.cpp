@@ -129,6 +129,27 @@ bool IsDriveLetterPath(const char* path) {
   return c >= 'A' && c <= 'Z' && path[1] == ':';
 }
 
+bool IsContainedRelativePath(const char* path) {
+  if (path[0] == '\0' || IsPathSeparator(path[0])) return false;
+  const char* component = path;
+  for (const char* p = path;; p = NextCharPos(p)) {
+    if (*p == ':') return false;
+    if (*p != '\0' && !IsPathSeparator(*p)) continue;
+    int dots = 0;
+    bool onlyDots = true;
+    for (const char* c = component; c < p; ++c) {
+      if (*c == '.') {
+        ++dots;
+      } else if (*c != ' ') {
+        onlyDots = false;
+      }
+    }
+    if (onlyDots && dots >= 2) return false;
+    if (*p == '\0') return true;
+    component = p + 1;
+  }
+}
+
 bool RootOfPath(const char* path, char* out, size_t outSize) {
   if (outSize > 0) out[0] = 0;
   if (IsDriveLetterPath(path)) {

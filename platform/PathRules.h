@@ -42,6 +42,12 @@ bool IsDriveLetterPath(const char* path);
 // "C:\" for a drive path, "\\srv\share\" for a share path (only backslashes count), else "".
 // False when the root does not fit outSize (out is then empty).
 bool RootOfPath(const char* path, char* out, size_t outSize);
+// True for a relative path that stays below the folder it is taken in: not empty, no leading
+// separator (a root or "\\server\share"), no colon (a drive or a stream), and no component
+// made of dots and spaces with two dots or more ("..", and "... " that the system reads as
+// "..").
+bool IsContainedRelativePath(const char* path);
+
 // The last digit of the volume number in a volume file name (see the volume rules).
 const char* VolumeNumberEnd(const char* name);
 inline char* VolumeNumberEnd(char* name) {

@@ -38,6 +38,9 @@ int RunAddCommand(const ToolOptions& options, TerminalHooks&) {
     return kExitUsage;
   }
   settings.commentFile = options.comment;
+  settings.commentForm = options.commentForm == "utf16"   ? CommentUtf16
+                         : options.commentForm == "bytes" ? CommentBytes
+                                                          : CommentAuto;
   settings.solid = options.solid;
   settings.encoder.level = options.level;
   settings.encoder.ppm = options.ppm;

@@ -6,6 +6,7 @@
 #include "run/RunState.h"
 #include "crypt/SecureWipe.h"
 #include "tools/Commands.h"
+#include "tools/ToolTexts.h"
 
 #ifndef KIV_VERSION
 #define KIV_VERSION "0.1.0"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   SecretRegion headerPasswordRegion(
       options.headerPassword.empty() ? nullptr : &options.headerPassword[0],
       options.headerPassword.size());
+  ChooseToolLanguage();
   TerminalHooks hooks(options.quiet);
   SetRunHooks(&hooks);
   // A password given on the command line is the run's password, as if it had been typed at

@@ -1,7 +1,9 @@
 #include "tools/Terminal.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #ifdef _WIN32
 #include <io.h>
@@ -103,4 +105,16 @@ bool ReadTerminalLine(const char* prompt, char* out, size_t capacity, bool echo)
   }
   if (n > 0 && out[n - 1] == '\r') out[--n] = 0;
   return true;
+}
+
+bool UserReadsChinese() {
+#ifdef _WIN32
+  return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE;
+#else
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && value[0] != '\0') return value[0] == 'z' && value[1] == 'h';
+  }
+  return false;
+#endif
 }

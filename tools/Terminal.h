@@ -2,6 +2,10 @@
 #pragma once
 #include <cstddef>
 
+// True when the user's locale is Chinese: POSIX: the first of LC_ALL, LC_MESSAGES and LANG that
+// is set begins with "zh"; Windows: the user interface language.
+bool UserReadsChinese();
+
 // True when prompts can be shown: standard input and standard error are a terminal.
 bool HaveTerminal();
 // Shows the prompt on stderr and reads one line into out (cut to capacity - 1, no newline).

@@ -69,16 +69,18 @@ void TerminalHooks::UiProgress(uint64_t total, uint64_t done) {
   fflush(stderr);
 }
 
+// The run's lines name archive entries with backslashes; the host's separator is shown (the
+// texts themselves hold no backslash).
 void TerminalHooks::UiLogLine(const char* text) {
   FinishProgress();
-  fputs(text, stdout);
+  fputs(HostPathText(text).c_str(), stdout);
   fputc('\n', stdout);
 }
 
 void TerminalHooks::AppendErrorLine(const char* text) {
   FinishProgress();
   fflush(stdout);
-  fputs(text, stderr);
+  fputs(HostPathText(text).c_str(), stderr);
   fputc('\n', stderr);
 }
 

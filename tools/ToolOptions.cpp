@@ -51,7 +51,13 @@ void PrintUsage() {
       "  --ppm[=ORDER[:MB]]  (a) PPM compression (order 2-64, model memory in MiB)\n"
       "  --filter=e8|e8e9|delta:N|audio:N|rgb:N\n"
       "                      (a) with -m1..-m5: apply a filter to every file\n"
-      "  --comment FILE      (a) store FILE as the archive comment (an installer's script)\n"
+      "  --comment FILE      (a) store FILE as the archive comment (an installer's script);\n"
+      "                      a UTF-8 text that is not plain ASCII (or has a byte order mark)\n"
+      "                      and a UTF-16 one are stored as UTF-16, which the installer shows\n"
+      "                      in the user's code page; other bytes as they are\n"
+      "  --comment-as=auto|utf16|bytes\n"
+      "                      (a) force the comment's form: utf16 (the file must be UTF-8 or\n"
+      "                      UTF-16), bytes (as they are, for a script in the users' code page)\n"
       "  --sfx MODULE        (a) write MODULE first, giving a self-extracting installer\n"
       "  --messages FILE     (a) with --sfx: place FILE's translation lines between the\n"
       "                      module and the archive\n"
@@ -142,6 +148,12 @@ bool ParseToolOptions(int argc, char** argv, ToolOptions& o, std::string& error)
       if (!needValue("--comment", o.comment)) return false;
     } else if (StartsWith(a, "--comment=")) {
       o.comment = a + 10;
+    } else if (StartsWith(a, "--comment-as=")) {
+      o.commentForm = a + 13;
+      if (o.commentForm != "auto" && o.commentForm != "utf16" && o.commentForm != "bytes") {
+        error = "--comment-as takes auto, utf16 or bytes";
+        return false;
+      }
     } else if (!strcmp(a, "--sfx")) {
       if (!needValue("--sfx", o.sfxModule)) return false;
     } else if (StartsWith(a, "--sfx=")) {

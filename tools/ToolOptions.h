@@ -17,6 +17,7 @@ struct ToolOptions {
   int level = 3;                    // -m0 stored .. -m5 (best); -m3 when not given
   bool solid = false;               // -s
   std::string comment;              // --comment FILE
+  std::string commentForm = "auto"; // --comment-as=auto|utf16|bytes
   std::string sfxModule;            // --sfx MODULE
   std::string messagesFile;         // --messages FILE (with --sfx)
   std::vector<std::string> filters; // --filter=e8|e8e9|delta:N

@@ -132,12 +132,22 @@ void Translate(const MessageTable* table, const char* text, char* out, size_t ou
   CopyCut(out, outCapacity, text, std::strlen(text));
 }
 
+namespace {
+TextSource textSource = nullptr;
+}  // namespace
+
+void UseTextSource(TextSource source) { textSource = source; }
+
 const char* LoadText(TextId id) {
   static char buffers[kLoadedTextBuffers][kLoadedTextCapacity];
   static size_t next = 0;
   char* text = buffers[next];
   next = (next + 1) % kLoadedTextBuffers;
   text[0] = 0;
+  if (const char* replaced = textSource != nullptr ? textSource(id) : nullptr) {
+    CopyCut(text, kLoadedTextCapacity, replaced, std::strlen(replaced));
+    return text;
+  }
   // An id without a string stays empty: a translation of the empty text does not turn a
   // missing string into a line.
   if (!LoadModuleString(id, text, kLoadedTextCapacity) || text[0] == 0) {

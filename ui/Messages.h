@@ -34,6 +34,11 @@ constexpr size_t kLoadedTextBuffers = 8;
 // lives in one of 8 buffers used in turn: it stays valid until 8 more texts are loaded.
 const char* LoadText(TextId id);
 
+// Texts that take the place of the string table's (the kiv tool's English texts); the source
+// answers null for an id it does not replace. Null: the string table alone (the module).
+using TextSource = const char* (*)(TextId id);
+void UseTextSource(TextSource source);
+
 // The table LoadText translates through (the module sets it after loading; null for none).
 void UseMessageTable(const MessageTable* table);
 const MessageTable* CurrentMessageTable();

@@ -13,7 +13,11 @@
 bool EnterDestination(SfxState& state, const char* folder) {
   CreateDirectoryChain(folder, nullptr, false);
   if (folder[0] != '\0' && SetCurrentDirectoryA(folder)) return true;
+  ReportUnusableFolder(state, folder);
+  return false;
+}
 
+void ReportUnusableFolder(SfxState& state, const char* folder) {
   // The folder in double quotes, a line feed, then the text.
   char text[kPathCapacity + kLoadedTextCapacity + 4];
   const size_t folderLength = strnlen(folder, kPathCapacity - 1);
@@ -28,5 +32,4 @@ bool EnterDestination(SfxState& state, const char* folder) {
   ShowMessage(state.startWindow, text, TextErrorCaption, MB_ICONEXCLAMATION);
   RecordExitCode(ExitMinor);
   ++state.run.errorCount;
-  return false;
 }

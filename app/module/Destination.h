@@ -7,3 +7,6 @@ struct SfxState;
 // failure: a message box (the folder in double quotes, TextFolderUnusable, caption
 // TextErrorCaption), ExitMinor recorded, one error counted, and false.
 bool EnterDestination(SfxState& state, const char* folder);
+
+// The failure of EnterDestination: the message box, ExitMinor and one error.
+void ReportUnusableFolder(SfxState& state, const char* folder);

@@ -5,6 +5,7 @@
 #include "app/module/ModuleHooks.h"
 #include "app/module/ScriptPasses.h"
 #include "app/module/StartDialog.h"
+#include "app/module/TempFolder.h"
 #include "app/module/Startup.h"
 #include "platform/SystemLibrary.h"
 #include "run/ErrorReport.h"
@@ -43,6 +44,7 @@ namespace {
   if (state.run.stopState == StopActive && state.run.errorCount == 0) {
     RunScriptPass(nullptr, PassSetup);
   }
+  RemoveTempFolder(state);
   DestroyHtmlView(&introView);
   DestroyHtmlView(&licenseView);
   FreeUiLibraries();

@@ -10,6 +10,8 @@
 #include "app/SfxState.h"
 #include "app/module/DialogIds.h"
 #include "app/module/MessageLog.h"
+#include "app/module/ShellLibrary.h"
+#include "app/module/TempFolder.h"
 #include "app/module/WindowText.h"
 #include "ui/Messages.h"
 #include "ui/TextFormat.h"
@@ -23,6 +25,16 @@ constexpr size_t kRetryTextCapacity = 1280;
 constexpr size_t kLogLineCapacity = kLoadedTextCapacity + kPathCapacity;
 
 ModuleHooks moduleHooks;
+
+// The shell's icon for a file (null when the shell cannot give one); the caller destroys it.
+HICON FileIcon(const char* name) {
+  const ShellCalls* shell = ShellFunctions();
+  SHFILEINFOA info = {};
+  if (shell == nullptr || shell->getFileInfo(name, 0, &info, sizeof info, SHGFI_ICON) == 0) {
+    return nullptr;
+  }
+  return info.hIcon;
+}
 
 }  // namespace
 
@@ -51,10 +63,12 @@ void ModuleHooks::AppendErrorLine(const char* text) { AppendLogLine(true, text);
 ReplaceAnswer ModuleHooks::UiAskReplace(char* name, uint32_t newDosTime, bool,
                                         uint64_t newSize) {
   SfxState& state = Sfx();
-  const ReplaceTexts texts{LoadText(TextByteUnit), LoadText(TextModified)};
   for (;;) {
+    const ReplaceTexts texts{LoadText(TextByteUnit), LoadText(TextModified), FileIcon(name)};
     const ReplaceChoice choice =
         AskReplaceChoice(state.instance, state.startWindow, name, newSize, newDosTime, texts);
+    // A prompt that never opened did not take the icon.
+    if (choice == ChoiceFailed && texts.icon != nullptr) DestroyIcon(texts.icon);
     switch (choice) {
       case ChoiceYes:
       case ChoiceYesToAll:
@@ -138,7 +152,10 @@ void ModuleHooks::WaitForClose() {
   state.extracting = 0;
   state.fatalStop = 1;
   // Without a start dialog there is no log to read and nothing to wait for.
-  if (dialog == nullptr) return;
+  if (dialog == nullptr) {
+    RemoveTempFolder(state);
+    return;
+  }
   // Also from inside the dialog's initialisation, while it is still hidden (silent mode 1).
   ShowWindow(dialog, SW_SHOWNORMAL);
   if (state.scriptLength == 0 && !state.logShown) {
@@ -151,6 +168,7 @@ void ModuleHooks::WaitForClose() {
     if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) WaitMessage();
     PumpOneMessage();
   }
+  RemoveTempFolder(state);
 }
 
 void ModuleHooks::EndProcess(int32_t code) {

@@ -8,8 +8,11 @@
 #include "app/RunExtraction.h"
 #include "app/ScriptLoad.h"
 #include "app/SfxState.h"
+#include "app/module/BrowseFolder.h"
 #include "app/module/DialogIds.h"
 #include "app/module/Destination.h"
+#include "app/module/PathCommand.h"
+#include "app/module/TempFolder.h"
 #include "app/module/LicenseDialog.h"
 #include "app/module/MessageLog.h"
 #include "app/module/ScriptPasses.h"
@@ -87,6 +90,7 @@ void InitStartDialog(SfxState& state, HWND dialog) {
   char folder[kPathCapacity];
   const DWORD length = GetCurrentDirectoryA(sizeof folder, folder);
   if (length > 0 && length < sizeof folder) SetDlgItemTextA(dialog, kIdDestination, folder);
+  EnableAutoComplete(GetDlgItem(dialog, kIdDestination));
 
   state.logShown = false;
   if (state.startTooLong) {
@@ -162,6 +166,10 @@ void ShowOutcome(SfxState& state, HWND dialog) {
 }
 
 void Install(SfxState& state, HWND dialog) {
+  // A second Install that reaches the dialog while the first extracts (a click posted before
+  // the button was disabled, dispatched by the extraction's message pump) would extract again
+  // inside the first, into a second temporary folder that nobody removes.
+  if (state.extracting) return;
   char destination[kPathCapacity];
   GetDlgItemTextA(dialog, kIdDestination, destination, sizeof destination);
   if (state.closeOnly) {
@@ -177,10 +185,18 @@ void Install(SfxState& state, HWND dialog) {
   HWND log = GetDlgItem(dialog, kIdTextArea);
   if (state.run.errorCount == 0 && state.logShown) SetWindowTextA(log, "");
   SetFocus(log);
+  // Temporary mode: a folder made now by this run, never one that happens to exist.
+  if (state.tempMode && !CreateTempFolder(state, destination)) {
+    ReportUnusableFolder(state, destination);
+    EndDialog(dialog, 0);
+    return;
+  }
+  if (state.tempMode) SetDlgItemTextA(dialog, kIdDestination, destination);
   if (!EnterDestination(state, destination)) {
     EndDialog(dialog, 0);
     return;
   }
+  SaveRememberedPath(state, destination);
 
   state.extracting = 1;
   EnableControl(dialog, kIdBrowse, false);
@@ -194,6 +210,13 @@ void Install(SfxState& state, HWND dialog) {
   EnableControl(dialog, IDOK, true);
   state.extracting = 0;
   ShowOutcome(state, dialog);
+}
+
+void Browse(HWND dialog) {
+  char prompt[kLoadedTextCapacity];
+  std::strcpy(prompt, LoadText(TextChooseFolder));
+  char folder[kPathCapacity];
+  if (BrowseForFolder(dialog, prompt, folder)) SetDlgItemTextA(dialog, kIdDestination, folder);
 }
 
 void Cancel(SfxState& state, HWND dialog) {
@@ -228,7 +251,7 @@ INT_PTR CALLBACK StartDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
           Cancel(state, dialog);
           return TRUE;
         case kIdBrowse:
-          // The folder chooser comes with the destination rules.
+          Browse(dialog);
           return TRUE;
         default:
           break;

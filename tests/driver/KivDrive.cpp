@@ -16,8 +16,11 @@
 //   expect ID TEXT          the control's text is exactly TEXT
 //   contains ID TEXT[|MS]   wait until the control's text holds TEXT
 //   enabled ID 0|1          the control is disabled (0) or enabled (1)
+//   owned [MS]              wait for a visible window owned by the current one (a message
+//                           box, the folder chooser); it becomes the current window
+//   settext ID TEXT         set the control's text (as typing it would)
+//   items ID                print the entries of a combo box's list
 //   click ID                press the button (a WM_COMMAND posted to the window)
-//   type ID TEXT            set the control's text (an edit field: as if typed)
 //   move FROM TO            rename a file, as a user would between two steps (the paths
 //                           are this process's: Z:\... under Wine)
 //   close                   the close box (WM_CLOSE)
@@ -241,6 +244,43 @@ void RunStep(const std::vector<const char*>& args) {
       if (waited >= limit) Fail("window still there");
       Sleep(kPollMs);
     }
+  } else if (verb == "owned") {
+    const DWORD limit = WaitArg(args, 1);
+    const HWND owner = current;
+    for (DWORD waited = 0;; waited += kPollMs) {
+      Visible visible;
+      EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&visible));
+      HWND found = nullptr;
+      for (HWND window : visible.windows) {
+        if (GetWindow(window, GW_OWNER) == owner) found = window;
+      }
+      if (found != nullptr) {
+        current = found;
+        break;
+      }
+      if (ProgramEnded()) Fail("program ended before an owned window");
+      if (waited >= limit) Fail("no owned window");
+      Sleep(kPollMs);
+    }
+    std::printf("kivdrive: window \"%s\"\n", Utf8(Caption(current)).c_str());
+  } else if (verb == "settext") {
+    need(3);
+    const std::wstring text = Wide(args[2]);
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(Control(args[1]), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                        SMTO_ABORTIFHUNG, 5000, &result);
+  } else if (verb == "items") {
+    need(2);
+    HWND box = Control(args[1]);
+    const LRESULT count = SendMessageW(box, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      const LRESULT length = SendMessageW(box, CB_GETLBTEXTLEN, i, 0);
+      if (length < 0) continue;
+      std::wstring item(static_cast<size_t>(length) + 1, L'\0');
+      SendMessageW(box, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(&item[0]));
+      item.resize(static_cast<size_t>(length));
+      std::printf("kivdrive: item %s: %s\n", args[1], Utf8(item).c_str());
+    }
   } else if (verb == "text") {
     need(2);
     std::printf("kivdrive: text %s: %s\n", args[1], Utf8(WindowText(Control(args[1]))).c_str());
@@ -266,15 +306,6 @@ void RunStep(const std::vector<const char*>& args) {
     HWND button = Control(args[1]);
     PostMessageW(current, WM_COMMAND, MAKEWPARAM(std::atoi(args[1]), BN_CLICKED),
                  reinterpret_cast<LPARAM>(button));
-  } else if (verb == "type") {
-    need(3);
-    const std::wstring text = Wide(args[2]);
-    DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(Control(args[1]), WM_SETTEXT, 0,
-                             reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000,
-                             &result)) {
-      Fail(std::string("cannot type into control ") + args[1]);
-    }
   } else if (verb == "move") {
     need(3);
     if (!MoveFileW(Wide(args[1]).c_str(), Wide(args[2]).c_str())) {
@@ -351,7 +382,7 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> words;
     size_t at = 0;
     const bool textLast = step.rfind("window ", 0) == 0 || step.rfind("expect ", 0) == 0 ||
-                          step.rfind("contains ", 0) == 0 || step.rfind("type ", 0) == 0;
+                          step.rfind("contains ", 0) == 0 || step.rfind("settext ", 0) == 0;
     const size_t textWord = step.rfind("window ", 0) == 0 ? 1 : 2;
     while (at < step.size()) {
       if (textLast && words.size() == textWord) {
@@ -365,7 +396,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     // "TEXT|MS" or "CODE|MS": a '|' in the last word gives the time limit (not for "expect",
     // whose text is compared whole).
-    if (words.size() > 1 && step.rfind("expect ", 0) != 0 && step.rfind("type ", 0) != 0) {
+    if (words.size() > 1 && step.rfind("expect ", 0) != 0 && step.rfind("settext ", 0) != 0) {
       const size_t bar = words.back().rfind('|');
       if (bar != std::string::npos) {
         const std::string limit = words.back().substr(bar + 1);

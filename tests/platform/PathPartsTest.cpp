@@ -165,3 +165,26 @@ TEST(PathParts, SlashesToBackslashes) {
   EXPECT_EQ(SlashesToBackslashes(src, tiny, sizeof tiny), tiny);
   EXPECT_STREQ(tiny, "");
 }
+
+TEST(PathParts, ContainedRelativePath) {
+  SingleByteScope single;
+  struct Case {
+    const char* path;
+    bool contained;
+  } cases[] = {
+      {"*.old", true},        {"sub\\*.tmp", true},  {"a/b/c", true},     {"..x", true},
+      {"x..", true},          {".hidden", true},     {"a\\.\\b", true},   {"", false},
+      {"..", false},          {"..\\x", false},      {"sub\\..\\..\\x", false},
+      {"sub/../x", false},    {"a\\..", false},      {"... ", false},     {"a\\. .\\b", false},
+      {"\\x", false},         {"/x", false},         {"\\\\srv\\share\\x", false},
+      {"C:\\x", false},       {"C:x", false},        {"file:stream", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsContainedRelativePath(c.path), c.contained) << c.path;
+}
+
+TEST(PathParts, ContainedRelativePathDoubleByte) {
+  DbcsScope cp936(936);
+  // A trail byte equal to a backslash does not start a component: "\x81\\.." is one name.
+  EXPECT_TRUE(IsContainedRelativePath("\x81\\.."));
+  EXPECT_FALSE(IsContainedRelativePath("\x81\x40\\..\\x"));
+}

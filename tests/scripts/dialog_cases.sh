@@ -129,15 +129,15 @@ dialog_drive() {
   # The password: asked once for both entries; a wrong one; Cancel. Then encrypted headers,
   # asked before anything is read, with /s too.
   case_ pw-right "window 输入密码|60000" "$(shot password)" "expect 102 app\docs\data.bin" \
-        "type 101 secret" "click 1" "exit 0|60000" -- "$exe/encrypted.exe" /s
-  case_ pw-wrong "window 输入密码|60000" "type 101 wrong" "click 1" "window 错误|60000" "click 1" \
+        "settext 101 secret" "click 1" "exit 0|60000" -- "$exe/encrypted.exe" /s
+  case_ pw-wrong "window 输入密码|60000" "settext 101 wrong" "click 1" "window 错误|60000" "click 1" \
         "window Lumdex" "contains 103 CRC 失败(密码错误?)" "click 1" "exit 3|30000" \
         -- "$exe/encrypted.exe" /s
   case_ pw-cancel "window 输入密码|60000" "click 2" "window Lumdex" "contains 103 的密码错误" \
         "enabled 1 1" "$(shot password-cancelled)" "click 1" "exit 255|30000" -- "$exe/encrypted.exe" /s
   case_ hdr-right "window 输入密码|60000" "expect 102 $(winpath "$exe/encheaders.exe")" \
-        "type 101 secret" "click 1" "exit 0|60000" -- "$exe/encheaders.exe" /s
-  case_ hdr-dialog "window 输入密码|60000" "type 101 secret" "click 1" "window Lumdex" "click 1" \
+        "settext 101 secret" "click 1" "exit 0|60000" -- "$exe/encheaders.exe" /s
+  case_ hdr-dialog "window 输入密码|60000" "settext 101 secret" "click 1" "window Lumdex" "click 1" \
         "exit 0|60000" -- "$exe/encheaders.exe"
   case_ hdr-cancel "window 输入密码|60000" "click 2" "window Lumdex" "contains 103 的密码错误" \
         "click 1" "exit 255|30000" -- "$exe/encheaders.exe" /s
@@ -146,20 +146,20 @@ dialog_drive() {
   case_ vol-back "window 需要下一压缩卷|60000" "expect 101 $(winpath "$exe/vol.part2.kiv")" \
         "$(shot volume)" "move $(winpath "$dir/vol.away") $(winpath "$dir/vol.part2.kiv")" \
         "click 1" "exit 0|60000" -- "$exe/vol.part1.exe" /s
-  mv "$dir/vol.part2.kiv" "$dir/vol.away"
+  [ -f "$dir/vol.part2.kiv" ] && mv "$dir/vol.part2.kiv" "$dir/vol.away"
   WINEDEBUG=warn+debugstr case_ vol-cancel "window 需要下一压缩卷|60000" "click 2" "window 错误|60000" \
         "click 1" "window Lumdex" "contains 103 必需的压缩卷不存在" "click 1" "exit 1|30000" \
         -- "$exe/vol.part1.exe" /s
-  mv "$dir/vol.away" "$dir/vol.part2.kiv"
+  [ -f "$dir/vol.away" ] && mv "$dir/vol.away" "$dir/vol.part2.kiv"
   # All prompts in one run (the 32-bit machine runs this one of the prompt cases, and
   # pw-cancel): encrypted entries across three volumes, the password typed once, the second
   # volume moved back after the prompt named it, the existing small.txt renamed.
   mv "$dir/volenc.part2.kiv" "$dir/volenc.away"
-  case_ combo "window 输入密码|60000" "$(shot password)" "type 101 secret" "click 1" \
+  case_ combo "window 输入密码|60000" "$(shot password)" "settext 101 secret" "click 1" \
         "window 需要下一压缩卷|60000" "$(shot volume)" \
         "move $(winpath "$dir/volenc.away") $(winpath "$dir/volenc.part2.kiv")" "click 1" \
         "window 确认文件替换|60000" "$(shot replace)" "click 110" "window 重命名" \
-        "type 102 new.txt" "$(shot rename)" "click 1" "exit 0|60000" -- "$exe/volenc.part1.exe" /s
+        "settext 102 new.txt" "$(shot rename)" "click 1" "exit 0|60000" -- "$exe/volenc.part1.exe" /s
   [ -f "$dir/volenc.away" ] && mv "$dir/volenc.away" "$dir/volenc.part2.kiv"
   # Existing files: the six answers of the replace prompt, and the rename prompt.
   local log=warn+debugstr
@@ -172,7 +172,7 @@ dialog_drive() {
   WINEDEBUG=$log case_ ex-none "window 确认文件替换|60000" "click 112" "exit 0|60000" \
         -- "$exe/plain.exe" /s
   WINEDEBUG=$log case_ ex-rename "window 确认文件替换|60000" "click 110" "window 重命名" \
-        "expect 101 app\readme.txt" "type 102 renamed.txt" \
+        "expect 101 app\readme.txt" "settext 102 renamed.txt" \
         "$(shot rename)" "click 1" "exit 0|60000" -- "$exe/plain.exe" /s
   WINEDEBUG=$log case_ ex-cancel "window 确认文件替换|60000" "click 113" "window Lumdex" \
         "click 1" "exit 255|30000" -- "$exe/plain.exe" /s

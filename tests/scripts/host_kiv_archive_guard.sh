@@ -6,6 +6,8 @@
 # Usage: host_kiv_archive_guard.sh HOST_BUILD_DIR SOURCE_DIR
 set -u
 . "$(dirname "$0")/check_common.sh"
+# kiv speaks English outside a Chinese locale: the messages checked here are its English ones.
+export LC_ALL=C.UTF-8
 kiv_setup "$1"
 
 PYTHONPATH=$scripts python3 - <<'EOF'
@@ -27,7 +29,7 @@ mkdir -p s && cp self.kiv s/ && cp self.kiv self.orig
 (cd s && "$kiv" x -y self.kiv . > ../s.log 2>&1); rc=$?
 check "entry named like the archive: exit 9 (got $rc)" [ $rc -eq 9 ]
 check "entry named like the archive: archive untouched" cmp -s s/self.kiv self.orig
-check "entry named like the archive: 110 names it" grep -q '无法创建 .*self.kiv' s.log
+check "entry named like the archive: 110 names it" grep -q 'Cannot create .*self.kiv' s.log
 check "entry named like the archive: no CRC line" bash -c "! grep -q CRC s.log"
 check "entry named like the archive: the next entry is extracted" [ "$(cat s/after.txt 2>/dev/null)" = ok ]
 chmod a-w s/self.kiv

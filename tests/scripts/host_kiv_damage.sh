@@ -6,6 +6,8 @@
 # Usage: host_kiv_damage.sh HOST_BUILD_DIR SOURCE_DIR
 set -u
 . "$(dirname "$0")/check_common.sh"
+# kiv speaks English outside a Chinese locale: the messages checked here are its English ones.
+export LC_ALL=C.UTF-8
 kiv=$(cd "$1" && pwd)/kiv
 [ -x "$kiv" ] || { echo "missing $kiv"; exit 1; }
 work=$(mktemp -d)
@@ -102,7 +104,9 @@ check "unknown method: exit 1, entry not written, next one is" eval '[ $rc -eq 1
 "$kiv" x noend.kiv ne > /dev/null 2>&1; rc=$?
 check "no end block: exit 0" [ $rc -eq 0 ]
 "$kiv" x junk.bin j > j.log 2>&1; rc=$?
-check "not an archive: exit 1 (as the module) with message 120" eval '[ $rc -eq 1 ] && grep -q "压缩文件格式未知或已经损坏" j.log' 
+check "not an archive: exit 1 (as the module) with message 120" eval '[ $rc -eq 1 ] && grep -q "Unknown archive format or damaged archive" j.log' 
+LC_ALL=zh_CN.UTF-8 "$kiv" x junk.bin j > j.log 2>&1
+check "in a Chinese locale the message is the installer's own" grep -q "压缩文件格式未知或已经损坏" j.log
 "$kiv" x does_not_exist.kiv d > /dev/null 2>&1; rc=$?
 check "missing archive: exit 6" [ $rc -eq 6 ]
 "$kiv" l junk.bin > /dev/null 2>&1; rc=$?

@@ -8,6 +8,8 @@
 # Usage: host_kiv_volumes.sh HOST_BUILD_DIR SOURCE_DIR
 set -u
 . "$(dirname "$0")/check_common.sh"
+# kiv speaks English outside a Chinese locale: the messages checked here are its English ones.
+export LC_ALL=C.UTF-8
 kiv=$(cd "$1" && pwd)/kiv
 [ -x "$kiv" ] || { echo "missing $kiv"; exit 1; }
 work=$(mktemp -d)
@@ -76,7 +78,7 @@ check "number-style headers read independently" verify number . num.part1.kiv nu
 check "number style extracts from the first volume" test $? -eq 0
 check "big file across three volumes" cmp -s src/big.bin out1/src/big.bin
 check "other files" cmp -s src/sub/list.txt out1/src/sub/list.txt
-check "progress names each new volume without its folder" grep -q '^正在从 num.part3.kiv 中解压$' x1.txt
+check "progress names each new volume without its folder" grep -q '^Extracting from num.part3.kiv$' x1.txt
 
 # Extension style: name.kiv, name.k00, name.k01
 "$kiv" a -q -m3 -v 100k --old-volume-names ext.kiv src > log.txt 2>&1
@@ -101,7 +103,7 @@ mv num.part2.kiv hidden.kiv
 "$kiv" x -y num.part1.kiv out4 < /dev/null > x4.txt 2>&1
 code=$?
 check "missing volume exit code 1" test $code -eq 1
-check "missing volume message" grep -q '必需的压缩卷不存在' x4.txt
+check "missing volume message" grep -q 'A required volume is missing' x4.txt
 check "missing volume is not a CRC failure" bash -c "! grep -q 'CRC' x4.txt"
 check "no partial file" test ! -e out4/src/big.bin
 mv hidden.kiv num.part2.kiv
@@ -116,8 +118,8 @@ PY
 "$kiv" x -y num.part1.kiv out5 > x5.txt 2>&1
 code=$?
 check "damaged part exit code 3" test $code -eq 3
-check "packed-part CRC message" grep -q '包裹数据中的 src\\big.bin CRC 失败。' x5.txt
-check "file CRC message" grep -q '^src\\big.bin CRC 失败。' x5.txt
+check "packed-part CRC message, with the host's separator" grep -q '^CRC failed in the packed data of src/big.bin$' x5.txt
+check "file CRC message" grep -q '^CRC failed in src/big.bin$' x5.txt
 check "damaged file not kept" test ! -e out5/src/big.bin
 cp good.kiv num.part2.kiv
 

@@ -40,5 +40,7 @@ echo "installer cases done after $SECONDS s"
 cases="fresh silent cancel damaged long plainsize translated licence decline licence-s"
 export KIV_DIALOG_CASES="$cases silent1 silent2 replace keep combo pw-cancel"
 dialog_drive "$share/dialog" "$share/kivdrive.exe" kiv-wine win32
+. ./action_cases.sh
+action_drive "$share/actions" "$share/kivdrive.exe" "$share/kivprobe.exe" kiv-wine win32
 wineserver -k
 echo "all cases in $SECONDS s"

@@ -106,6 +106,11 @@ cp "$src/build/win32/kivdrive.exe" "$share/kivdrive.exe"
 . "$src/tests/scripts/dialog_cases.sh"
 cp "$src/tests/scripts/dialog_cases.sh" "$share/dialog_cases.sh"
 dialog_pack "$module" "$share/dialog" 100000
+# The installer actions (tests/scripts/action_cases.sh), with the 32-bit probe program.
+cp "$src/build/win32/kivprobe.exe" "$share/kivprobe.exe"
+. "$src/tests/scripts/action_cases.sh"
+cp "$src/tests/scripts/action_cases.sh" "$share/action_cases.sh"
+action_pack "$module" "$share/actions"
 echo "[vm32] installers packed in $SECONDS s"
 
 # --- one boot runs them all ---
@@ -136,6 +141,7 @@ for c in "${cases[@]}"; do
 done
 check "damaged: an error line is logged" grep -qa 'kivsfx error' "$share/log/damaged.raw"
 dialog_check "$share/dialog" win32 "$src/build/screens"
+action_check "$share/actions" win32 "$src/build/screens"
 check "encrypted: an error line is logged" grep -qa 'kivsfx error' "$share/log/encrypted.raw"
 
 echo "$passed passed, $failed failed"

@@ -1,3 +1,4 @@
+#include "tools/pack/CommentForm.h"
 #include "tools/pack/ArchiveBuilder.h"
 
 #include "tools/pack/MessagesBlock.h"
@@ -175,10 +176,13 @@ bool Builder::Run(const SourceList& sources) {
   if (!settings.commentFile.empty()) {
     std::vector<uint8_t> text;
     if (!ReadSmallFile(settings.commentFile, kLargestComment, text, "comment file")) return false;
-    // A UTF-16 text (marked by its byte order mark) is stored as such, without the mark.
-    const bool wide = text.size() >= 2 && text[0] == 0xFF && text[1] == 0xFE;
-    const size_t skip = wide ? 2 : 0;
-    writer.WriteComment(text.data() + skip, text.size() - skip, wide);
+    std::vector<uint8_t> stored;
+    bool wide = false;
+    if (!PrepareComment(text, settings.commentForm, stored, wide)) {
+      Fail("the comment file " + settings.commentFile + " is neither UTF-8 nor UTF-16", ExitFatal);
+      return false;
+    }
+    writer.WriteComment(stored.data(), stored.size(), wide);
   }
   total = sources.TotalSize();
   buffer.resize(kReadPiece);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/pack/CommentForm.h"
 #include "tools/pack/EntryEncoder.h"
 
 struct BuildSettings {
@@ -16,6 +17,7 @@ struct BuildSettings {
   std::string sfxModule;             // empty: none
   std::string messagesFile;          // translation lines placed after the module; empty: none
   std::string commentFile;           // empty: none
+  CommentForm commentForm = CommentAuto;  // how the comment file is stored (CommentForm.h)
   bool solid = false;                // honoured by encoders that can continue (PPM)
   EncoderSettings encoder;
   // Non-empty: every file's data is enciphered with its own random salt; with

@@ -65,11 +65,13 @@ enum ReplaceChoice : int32_t {
   ChoiceNoToAll = 6,
 };
 
-// The texts the replace prompt shows beside the files: the size unit ("字节") and the label
-// of the times ("修改于").
+// What the replace prompt shows beside the files besides their names: the size unit
+// ("字节"), the label of the times ("修改于"), and the existing file's icon (or null), which
+// serves both icon controls and is destroyed when the prompt ends.
 struct ReplaceTexts {
   const char* byteUnit;
   const char* modified;
+  HICON icon;
 };
 
 // REPLACEFILEDLG for the existing file name, beside the new file's size and DOS time (local).

@@ -2,8 +2,6 @@
 // and six buttons; RENAMEDLG for the new name.
 #include "ui/module/Prompts.h"
 
-#include <shellapi.h>
-
 #include <cstring>
 #include <initializer_list>
 
@@ -79,17 +77,16 @@ void InitReplaceDialog(HWND dialog, const ReplaceRequest& request) {
   }
   SetDlgItemTextA(dialog, kIdReplaceName, name);
 
-  SHFILEINFOA info = {};
-  if (SHGetFileInfoA(name, 0, &info, sizeof info, SHGFI_ICON) != 0 && info.hIcon != nullptr) {
+  const ReplaceTexts& texts = request.texts;
+  if (texts.icon != nullptr) {
     SendDlgItemMessageA(dialog, kIdReplaceOldIcon, STM_SETICON,
-                        reinterpret_cast<WPARAM>(info.hIcon), 0);
+                        reinterpret_cast<WPARAM>(texts.icon), 0);
   }
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA(name, &found);
   if (search == INVALID_HANDLE_VALUE) return;
   FindClose(search);
 
-  const ReplaceTexts& texts = request.texts;
   FileStamp stamp;
   stamp.FromFileTime((static_cast<FileTime>(found.ftLastWriteTime.dwHighDateTime) << 32) |
                      found.ftLastWriteTime.dwLowDateTime);
@@ -101,9 +98,9 @@ void InitReplaceDialog(HWND dialog, const ReplaceRequest& request) {
              (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow,
              texts.byteUnit);
   }
-  if (info.hIcon != nullptr) {
+  if (texts.icon != nullptr) {
     SendDlgItemMessageA(dialog, kIdReplaceNewIcon, STM_SETICON,
-                        reinterpret_cast<WPARAM>(info.hIcon), 0);
+                        reinterpret_cast<WPARAM>(texts.icon), 0);
   }
   stamp.FromDos(request.newDosTime);
   ShowTime(dialog, kIdReplaceNewTime, stamp, texts.modified);
