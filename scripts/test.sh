@@ -44,8 +44,9 @@ stage_sanitize() {
     ctest -j "$jobs" --output-on-failure --timeout 600)
 }
 
-# One Xvfb for the whole ctest run, up before the first program (a program started before its
-# display answers has no display driver), and the prefix's Wine server gone before it ends.
+# One Xvfb and one Wine server for the whole ctest run: the Xvfb up before the first program
+# (a program started before its display answers has no display driver), the server held from
+# the start and ended before the Xvfb.
 stage_win64() {
   local xvfb_pid= rc=0 n
   if [ -z "${DISPLAY:-}" ]; then
@@ -55,6 +56,8 @@ stage_win64() {
     for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
     xdpyinfo >/dev/null 2>&1 || { echo "[test] Xvfb did not start on $DISPLAY"; kill "$xvfb_pid"; return 1; }
   fi
+  # One Wine server for the whole run (see scripts/wine-run.sh).
+  bash scripts/wine-run.sh --hold || return 1
   (export KIV_NO_XVFB=1; cd build/win64 && ctest -j 1 --output-on-failure --timeout 900) || rc=1
   bash scripts/wine-run.sh --end
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; unset DISPLAY; fi

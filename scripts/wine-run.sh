@@ -4,8 +4,10 @@
 # this file (the CMake emulator of build/win64 too).
 #
 #   wine-run.sh PROGRAM ARGS...   runs the program; its exit code is this script's
-#   wine-run.sh --end             waits until the prefix's Wine server has exited (call it
-#                                 before taking away a display that programs ran under)
+#   wine-run.sh --hold            starts the prefix's Wine server for good under this display
+#                                 (a run of many programs: no server or service restarts)
+#   wine-run.sh --end             ends a held server, or waits until the server has exited;
+#                                 call it before taking away a display that programs ran under
 #
 # Wine and displays. The first program of a Wine server starts the desktop process, which
 # opens the display of that moment and keeps it for the server's whole life; every later
@@ -20,6 +22,9 @@
 #     any other display first waits until that server has exited;
 #   - prefix creation and its one-time settings run under the same lock and display, and are
 #     finished (server exited) before the first program starts.
+# A server that exits after its last program shuts the prefix's services down and the next
+# program starts them again; a program that starts while they go ("start_rpcss Failed to open
+# service manager") races with that shutdown. A run of many programs holds one server instead.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix}
@@ -33,6 +38,10 @@ server=$(dirname "$wine")/wineserver
 say() { echo "wine-run.sh: $*" >&2; }
 
 if [ "${1:-}" = "--end" ]; then
+  if [ -f "$WINEPREFIX.held" ]; then
+    "$server" -k 2>/dev/null
+    rm -f "$WINEPREFIX.held"
+  fi
   "$server" -w 2>/dev/null
   exit 0
 fi
@@ -43,6 +52,7 @@ if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
   exit 125
 fi
 if [ -z "${DISPLAY:-}" ]; then
+  [ "${1:-}" != "--hold" ] || { say "--hold needs the display the programs will use (DISPLAY)"; exit 2; }
   if [ -n "${KIV_NO_XVFB:-}" ]; then say "no display (DISPLAY is unset and KIV_NO_XVFB is set)"; exit 125; fi
   exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" env KIV_OWN_DISPLAY=1 bash "$0" "$@"
 fi
@@ -83,6 +93,13 @@ exec 9>> "$WINEPREFIX.lease"
     echo "$here" > "$record"
   fi
   flock -s 9
+  if [ "${1:-}" = "--hold" ]; then
+    # The server keeps the shared lease (fd 9) until --end ends it; the set-up lock (fd 8) is
+    # not its to keep.
+    "$server" -p 8>&- || { say "cannot start the Wine server"; exit 125; }
+    touch "$WINEPREFIX.held"
+    exit 0
+  fi
 } 8> "$WINEPREFIX.lock"
 
 "$wine" "$@"

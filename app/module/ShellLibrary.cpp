@@ -11,13 +11,11 @@ bool Look(HMODULE library, const char* name, Function& out) {
   return out != nullptr;
 }
 
-// Each library is tried once per run; a failure is remembered too.
+// The library is tried once per run; a failure is remembered too.
 enum class Loaded { NotTried, Yes, No };
 
 ShellCalls shellCalls;
 Loaded shellLoaded = Loaded::NotTried;
-OleCalls oleCalls;
-Loaded oleLoaded = Loaded::NotTried;
 
 }  // namespace
 
@@ -36,18 +34,6 @@ const ShellCalls* ShellFunctions() {
     shellLoaded = all ? Loaded::Yes : Loaded::No;
   }
   return shellLoaded == Loaded::Yes ? &shellCalls : nullptr;
-}
-
-const OleCalls* OleFunctions() {
-  if (oleLoaded == Loaded::NotTried) {
-    HMODULE ole = LoadSystemLibrary(L"ole32.dll");
-    OleCalls& c = oleCalls;
-    const bool all = ole != nullptr && Look(ole, "OleInitialize", c.initialize) &&
-                     Look(ole, "OleUninitialize", c.uninitialize) &&
-                     Look(ole, "CoCreateInstance", c.createInstance);
-    oleLoaded = all ? Loaded::Yes : Loaded::No;
-  }
-  return oleLoaded == Loaded::Yes ? &oleCalls : nullptr;
 }
 
 void FreeItemList(PIDLIST_ABSOLUTE items) {

@@ -1,11 +1,14 @@
-// The shell and OLE calls of the installer actions (programs, deletion, the folder chooser,
-// shortcuts) and of the replace prompt (a file's icon), looked up at first use in shell32.dll and ole32.dll loaded from the system
-// folder by name (platform/SystemLibrary.h), never imported: the module starts without them,
-// and an installer started from a downloads folder never takes a planted copy.
+// The shell calls of the installer actions (programs, deletion, the folder chooser,
+// shortcuts) and of the replace prompt (a file's icon), looked up at first use in shell32.dll
+// loaded from the system folder by name (platform/SystemLibrary.h), never imported: the module starts without it, and an installer
+// started from a downloads folder never takes a planted copy. The OLE calls are in
+// ui/module/OleLibrary.h.
 #pragma once
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
+
+#include "ui/module/OleLibrary.h"  // OleFunctions, shared with the text view
 
 struct ShellCalls {
   BOOL(WINAPI* executeEx)(SHELLEXECUTEINFOA*);
@@ -18,16 +21,8 @@ struct ShellCalls {
   DWORD_PTR(WINAPI* getFileInfo)(const char*, DWORD, SHFILEINFOA*, UINT, UINT);
 };
 
-struct OleCalls {
-  HRESULT(WINAPI* initialize)(void*);
-  void(WINAPI* uninitialize)();
-  HRESULT(WINAPI* createInstance)(REFCLSID, IUnknown*, DWORD, REFIID, void**);
-};
-
 // The shell's calls, or null when shell32.dll or one of them is missing.
 const ShellCalls* ShellFunctions();
-// OLE's calls, or null when ole32.dll or one of them is missing.
-const OleCalls* OleFunctions();
 
 // Frees an item list the shell allocated (through the shell's allocator).
 void FreeItemList(PIDLIST_ABSOLUTE items);

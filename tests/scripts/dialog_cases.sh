@@ -61,6 +61,9 @@ PY
   pack_tree translated tree -m0 --messages "$dir/messages.txt"
   flip_hello translated
   with_script licence tree $'Title=Lumdex 测试安装\r\nLicense=软件许可协议\r\n{\r\n使用本软件即表示您同意以下条款。\r\n\r\nYou agree to these terms.\r\n}\r\n' -m3
+  # An intro text with markup (shown formatted where no browser shows HTML), an image from
+  # the network and a script, which must neither load nor run.
+  with_script markup tree $'Title=标记测试\r\nText\r\n{\r\n<h2>欢迎使用 <font color="#C00000">Lumdex</font> 安装程序</h2>\r\n<p>本程序将安装<b>示例应用</b>，请<i>先关闭</i>其他程序。<u>重要</u>：安装需要约 1 分钟。</p>\r\n<ul><li>第一项：<b>粗体文字</b></li><li>第二项：普通文字</li></ul>\r\n<ol><li>步骤一</li><li>步骤二</li></ol>\r\n<img src="http://127.0.0.1:9/logo.png"><script>document.title="脚本运行了";</script>\r\n详见 <a href="http://127.0.0.1:9/">说明书</a>。\r\n}\r\n' -m3
   with_script silent1 tree $'Silent=1\r\n' -m3
   with_script silent2 long $'Silent\r\n' --ppm
   with_script replace tree $'Overwrite\r\n' -m3
@@ -121,6 +124,8 @@ dialog_drive() {
         "window 测试安装" "expect 1 安装" "click 1" "exit 0|60000" -- "$exe/licence.exe"
   case_ decline "window 软件许可协议|60000" "click 2" "exit 255|30000" -- "$exe/licence.exe"
   case_ licence-s "finish 60000" -- "$exe/licence.exe" /s
+  case_ markup "window 标记测试|60000" "$(shot markup)" "text 103" "click 2" "exit 255|30000" \
+        -- "$exe/markup.exe"
   case_ silent1 "finish 60000" -- "$exe/silent1.exe"
   case_ silent2 "window Lumdex|60000" "enabled 101 0" "contains 103 long.txt|60000" "exit 0|180000" \
         -- "$exe/silent2.exe"
@@ -216,6 +221,14 @@ dialog_check() {
   check "$tag: licence declined ends with 255" test "$(driven decline)" = 0
   check "$tag: licence declined extracts nothing" nothing_in "$dir/out-decline"
   check "$tag: /s asks no licence" test "$(driven licence-s)" = 0 -a -f "$dir/out-licence-s/app/readme.txt"
+  check "$tag: intro with markup shown, Cancel ends with 255" test "$(driven markup)" = 0
+  # The text area's text, its paragraphs joined (the driver's output loses the CRs).
+  local intro
+  intro=$(sed -n '/^kivdrive: text 103: /,/^kivdrive: exit/p' "$dir/markup.out" | sed '$d' | tr -d '\n')
+  check "$tag: intro with markup: its text is shown" \
+    grep -q '^kivdrive: text 103: 欢迎使用 Lumdex 安装程序本程序将安装示例应用.*粗体文字.*2.[[:space:]]步骤二详见 说明书。$' <<< "$intro"
+  check "$tag: intro with markup: no tags, no script text" test -n "$intro" -a "${intro//[<>]/}" = "$intro" \
+    -a "${intro/document.title/}" = "$intro"
   check "$tag: Silent=1 extracts without a window" test "$(driven silent1)" = 0 -a -f "$dir/out-silent1/app/readme.txt"
   check "$tag: Silent=1 shows no window" no_window silent1
   check "$tag: Silent starts without Install, destination fixed" test "$(driven silent2)" = 0
@@ -267,9 +280,9 @@ dialog_check() {
   ran ex-rename && check "$tag: Rename: new file under the new name" cmp -s "$dir/tree/app/readme.txt" "$dir/out-ex-rename/app/renamed.txt"
   ran ex-cancel && check "$tag: replace Cancel ends with 255" test "$(driven ex-cancel)" = 0
   ran ex-cancel && check "$tag: replace Cancel keeps the file" grep -qx old "$dir/out-ex-cancel/app/readme.txt"
-  for s in fresh summary errors extracting translated licence; do keep_shot "$s"; done
   # The prompts' screenshots come from whichever cases ran.
   for s in password password-cancelled volume replace rename; do
     [ -f "$dir/$tag-$s.bmp" ] && keep_shot "$s"
   done
+  for s in fresh summary errors extracting translated licence markup; do keep_shot "$s"; done
 }

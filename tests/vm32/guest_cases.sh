@@ -30,8 +30,13 @@ run_case() {  # NAME INSTALLER
   echo "$name: exit code $rc after $SECONDS s"
 }
 export -f run_case
-# Two cases at a time: the machine has two processors and each case is mostly Wine starting.
-tr '\t' '\n' < cases.txt | xargs -d '\n' -n 2 -P 2 bash -c 'run_case "$@"' run_case
+# The first program that makes a window starts Wine's desktop process, which the held server
+# keeps from then on; two programs starting together race to start it, and the loser ends at
+# once ("The explorer process failed to start"). So the first case runs alone, then two cases
+# at a time: the machine has two processors and each case is mostly Wine starting.
+IFS=$'\t' read -r first_name first_installer < cases.txt
+run_case "$first_name" "$first_installer"
+tail -n +2 cases.txt | tr '\t' '\n' | xargs -d '\n' -n 2 -P 2 bash -c 'run_case "$@"' run_case
 echo "installer cases done after $SECONDS s"
 # The start dialog, one case at a time (tests/scripts/dialog_cases.sh).
 . ./dialog_cases.sh
