@@ -70,8 +70,12 @@ bool ArchiveReader::BeginEncryptedHeader() {
     }
     headerPassword[sizeof headerPassword - 1] = 0;
     if (headerPassword[0] == 0) {
+      // The name first: closing the archive forgets it.
+      char name[kPathCapacity];
+      std::memcpy(name, NarrowName(), sizeof name);
+      name[sizeof name - 1] = 0;
       Close();
-      EndRun(ExitUserBreak);
+      FailNoPassword(name);
     }
     // The run remembers it, as the prompt does: the entries and later readers use it.
     RunState& run = Run();

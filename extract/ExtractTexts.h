@@ -1,5 +1,5 @@
 // The texts the extraction driver writes: TextUnknownMethod, TextCannotCreateFolder,
-// TextEncryptedCrcFailed, TextCrcFailed, TextBadPassword, and, with no built-in text (no line
+// TextEncryptedCrcFailed, TextCrcFailed, TextBadPassword, TextSkipping (an ordinary line), and, with no built-in text (no line
 // results unless a translation supplies one), TextNothingExtracted, TextDeviceTarget and
 // TextRetrySafeName.
 #pragma once

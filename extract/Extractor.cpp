@@ -18,6 +18,8 @@
 #include "run/RunHooks.h"
 #include "platform/WriteGuard.h"
 #include "unpack/LzDecoder.h"
+#include "ui/Messages.h"
+#include "ui/TextFormat.h"
 
 namespace {
 
@@ -28,6 +30,14 @@ constexpr char kEveryName[] = "*";
 // large size is believed only when the archive is larger than the packed data.
 constexpr uint64_t kPreallocRatio = 2048;
 constexpr uint64_t kPreallocTrustedSize = 100000000;
+
+// An ordinary line for an entry whose target was kept by choice (the user's No, or the
+// policy never to overwrite): the line before it said the entry was being extracted.
+void LogSkipped(const char* target) {
+  char line[kLoadedTextCapacity + kPathCapacity];
+  FormatWithName(line, sizeof line, LoadText(TextSkipping), target);
+  if (line[0] != 0) Hooks().UiLogLine(line);
+}
 
 size_t WideLength(const WideChar* s) {
   size_t n = 0;
@@ -355,6 +365,8 @@ bool Extractor::AskEntryPassword(const char* workName) {
   }
   entryPassword[sizeof entryPassword - 1] = 0;
   if (entryPassword[0] != 0) return true;
+  // Cancel in the prompt stops the run: nothing more is extracted, and the log says why.
+  if (Run().stopState != StopActive) FailNoPassword(workName);
   LogError(nullptr);
   UiError(TextBadPassword, workName);
   RecordExitCode(ExitMinor);
@@ -418,7 +430,11 @@ bool Extractor::CreateTargetFile(ExtractRequest& request, const EntryBlock& entr
                         entry.dosTime, &skipped, request.overwriteMode)) {
     return true;
   }
-  if (skipped) return false;
+  if (skipped) {
+    // Kept by choice: no error, but the log must not leave it as extracted.
+    LogSkipped(targetName);
+    return false;
+  }
   ReportCreateFailure(targetName);
   RecordExitCode(ExitCreateFailed);
   return RetryWithCleanName(request, entry, workName, output);

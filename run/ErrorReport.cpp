@@ -77,6 +77,13 @@ void UiError(TextId textId, const char* name) {
   LogError(line);
 }
 
+void FailNoPassword(const char* name) {
+  char line[kErrorLineCapacity];
+  FormatWithName(line, sizeof line, LoadText(TextBadPassword), name);
+  LogError(line);
+  EndRun(ExitUserBreak);
+}
+
 void ReportOpenFailure(const char* fileName) {
   UiError(TextCannotOpen, fileName);
 }

@@ -29,6 +29,10 @@ void ReportCreateFailure(const char* fileName);    // CannotCreate
 [[noreturn]] void FailClose(const char* fileName); // CloseError, 2
 [[noreturn]] void FailSeek();                      // no line, 2
 [[noreturn]] void OutOfMemory();                   // OutOfMemory, 8
+// No password for encrypted data (the prompt cancelled, or nothing typed for the headers):
+// BadPassword with the name, written although the run is stopping so that the log says why
+// it ended, then the end as a user break (255).
+[[noreturn]] void FailNoPassword(const char* name);
 // After a failed write: true when the user wants it tried again. Asks through the hooks and
 // keeps the thread's last-error value, so the caller can still report the first failure.
 bool AskRetryWrite(const char* fileName);

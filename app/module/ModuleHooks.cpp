@@ -10,10 +10,12 @@
 #include "app/SfxState.h"
 #include "app/module/DialogIds.h"
 #include "app/module/MessageLog.h"
+#include "app/module/ShellLibrary.h"
 #include "app/module/TempFolder.h"
 #include "app/module/WindowText.h"
 #include "ui/Messages.h"
 #include "ui/TextFormat.h"
+#include "ui/module/Prompts.h"
 
 namespace {
 
@@ -23,6 +25,16 @@ constexpr size_t kRetryTextCapacity = 1280;
 constexpr size_t kLogLineCapacity = kLoadedTextCapacity + kPathCapacity;
 
 ModuleHooks moduleHooks;
+
+// The shell's icon for a file (null when the shell cannot give one); the caller destroys it.
+HICON FileIcon(const char* name) {
+  const ShellCalls* shell = ShellFunctions();
+  SHFILEINFOA info = {};
+  if (shell == nullptr || shell->getFileInfo(name, 0, &info, sizeof info, SHGFI_ICON) == 0) {
+    return nullptr;
+  }
+  return info.hIcon;
+}
 
 }  // namespace
 
@@ -48,17 +60,68 @@ void ModuleHooks::UiLogLine(const char* text) { AppendLogLine(false, text); }
 
 void ModuleHooks::AppendErrorLine(const char* text) { AppendLogLine(true, text); }
 
-ReplaceAnswer ModuleHooks::UiAskReplace(char*, uint32_t, bool, uint64_t) {
-  // The replace dialog does not exist yet: as when it fails to open, the target is kept.
-  return ReplaceNotShown;
+ReplaceAnswer ModuleHooks::UiAskReplace(char* name, uint32_t newDosTime, bool,
+                                        uint64_t newSize) {
+  SfxState& state = Sfx();
+  for (;;) {
+    const ReplaceTexts texts{LoadText(TextByteUnit), LoadText(TextModified), FileIcon(name)};
+    const ReplaceChoice choice =
+        AskReplaceChoice(state.instance, state.startWindow, name, newSize, newDosTime, texts);
+    // A prompt that never opened did not take the icon.
+    if (choice == ChoiceFailed && texts.icon != nullptr) DestroyIcon(texts.icon);
+    switch (choice) {
+      case ChoiceYes:
+      case ChoiceYesToAll:
+        // A read-only file the user agreed to replace is made writable first.
+        SetFileAttributesA(name, FILE_ATTRIBUTE_NORMAL);
+        return choice == ChoiceYes ? ReplaceYes : ReplaceAll;
+      case ChoiceNo:
+        return ReplaceNo;
+      case ChoiceNoToAll:
+        return ReplaceNone;
+      case ChoiceCancel:
+        return ReplaceCancel;
+      case ChoiceRename:
+        // Cancel in the rename prompt asks about the same file again.
+        if (AskNewName(state.instance, state.startWindow, name) == PromptOk) return ReplaceRename;
+        continue;
+      case ChoiceFailed:
+      default:
+        return ReplaceNotShown;
+    }
+  }
 }
 
-bool ModuleHooks::UiAskNextVolume(char*) { return false; }
+bool ModuleHooks::UiAskNextVolume(char* volumeName) {
+  SfxState& state = Sfx();
+  return AskVolumeName(state.instance, state.startWindow, volumeName, LoadText(TextNextVolume),
+                       LoadText(TextAllFiles)) == PromptOk;
+}
 
-bool ModuleHooks::AskPassword(PasswordPurpose, const char*, char* out, size_t capacity) {
-  // Nobody to ask: no password, and the run goes on (encrypted entries fail on their own).
-  if (capacity > 0) out[0] = '\0';
-  return false;
+bool ModuleHooks::AskPassword(PasswordPurpose purpose, const char* name, char* out,
+                              size_t capacity) {
+  if (capacity == 0) return false;
+  SfxState& state = Sfx();
+  RunState& run = Run();
+  // Asked once per run: the first password typed serves every later request.
+  if (run.password[0] == '\0') {
+    HWND owner = state.startWindow;
+    // The headers are read before the start dialog shows (its script): then it owns nothing.
+    if (purpose == PasswordForHeaders && owner != nullptr && !IsWindowVisible(owner)) {
+      owner = nullptr;
+    }
+    const PromptResult result =
+        AskPasswordText(state.instance, owner, name, run.password, sizeof run.password);
+    if (result == PromptCancelled) {
+      out[0] = '\0';
+      run.stopState = StopCancelled;
+      return false;
+    }
+  }
+  const size_t length = strnlen(run.password, capacity - 1);
+  std::memcpy(out, run.password, length);
+  out[length] = '\0';
+  return length > 0;
 }
 
 bool ModuleHooks::AskRetryWrite(const char* fileName) {
@@ -81,7 +144,11 @@ void ModuleHooks::WaitForClose() {
   SfxState& state = Sfx();
   state.closeOnly = 1;
   HWND dialog = state.startWindow;
-  if (dialog != nullptr) SetControlText(dialog, IDOK, TextClose);
+  if (dialog != nullptr) {
+    SetControlText(dialog, IDOK, TextClose);
+    // Install was disabled while extracting; as Close it must be usable.
+    EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
+  }
   state.extracting = 0;
   state.fatalStop = 1;
   // Without a start dialog there is no log to read and nothing to wait for.

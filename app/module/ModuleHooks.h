@@ -1,6 +1,7 @@
 // The module's extraction hooks: they write into the start dialog (the log, the progress bar),
 // keep its window responsive by dispatching one message per call, and wait for Close after a
-// fatal error. Prompts take their non-interactive answers until the prompt dialogs exist.
+// fatal error. The prompts are the module's dialogs (ui/module/Prompts.h); the password typed
+// first is remembered in the run record for the rest of the run.
 #pragma once
 #include "run/RunHooks.h"
 

@@ -29,7 +29,8 @@ const ShellCalls* ShellFunctions() {
                      Look(shell, "SHGetPathFromIDListA", c.pathFromIdList) &&
                      Look(shell, "SHGetSpecialFolderLocation", c.specialFolderLocation) &&
                      Look(shell, "SHGetMalloc", c.getMalloc) &&
-                     Look(shell, "SHChangeNotify", c.changeNotify);
+                     Look(shell, "SHChangeNotify", c.changeNotify) &&
+                     Look(shell, "SHGetFileInfoA", c.getFileInfo);
     shellLoaded = all ? Loaded::Yes : Loaded::No;
   }
   return shellLoaded == Loaded::Yes ? &shellCalls : nullptr;

@@ -157,6 +157,9 @@ TEST_F(EncryptedHeaders, NoPasswordEndsTheRunWithUserBreak) {
   }
   EXPECT_EQ(1, hooks.asks);
   EXPECT_FALSE(reader.IsOpen());
+  // The log says why the run ended, with the archive's name.
+  ASSERT_EQ(1u, hooks.errors.size());
+  EXPECT_EQ(std::string(file.Path()) + " 的密码错误", hooks.errors[0]);
 }
 
 TEST_F(EncryptedHeaders, ASaltCutByTheEndOfTheFileEndsTheWalk) {

@@ -21,6 +21,8 @@
 //   settext ID TEXT         set the control's text (as typing it would)
 //   items ID                print the entries of a combo box's list
 //   click ID                press the button (a WM_COMMAND posted to the window)
+//   move FROM TO            rename a file, as a user would between two steps (the paths
+//                           are this process's: Z:\... under Wine)
 //   close                   the close box (WM_CLOSE)
 //   shot FILE               save the current window as a 24-bit BMP
 //   size                    print the window's width and height in pixels
@@ -304,6 +306,11 @@ void RunStep(const std::vector<const char*>& args) {
     HWND button = Control(args[1]);
     PostMessageW(current, WM_COMMAND, MAKEWPARAM(std::atoi(args[1]), BN_CLICKED),
                  reinterpret_cast<LPARAM>(button));
+  } else if (verb == "move") {
+    need(3);
+    if (!MoveFileW(Wide(args[1]).c_str(), Wide(args[2]).c_str())) {
+      Fail(std::string("cannot move ") + args[1] + " to " + args[2]);
+    }
   } else if (verb == "close") {
     PostMessageW(current, WM_CLOSE, 0, 0);
   } else if (verb == "shot") {

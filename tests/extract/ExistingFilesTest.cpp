@@ -2,6 +2,8 @@
 // choices, renames, and a folder entry whose name is taken by a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "extract/ExistingFiles.h"
 #include "run/DiskFile.h"
 #include "tests/extract/ExtractTestSupport.h"
@@ -49,6 +51,15 @@ TEST_F(ExistingFilesTest, AnswersAndModes) {
     EXPECT_TRUE(hooks.errors.empty());
     EXPECT_EQ(static_cast<size_t>(c.asks), hooks.replaceAsked.size());
     EXPECT_EQ(TextBytes(c.content), ReadAll(dest / "a.txt"));
+    // A kept file is not left in the log as extracted: a line says it was skipped.
+    const bool kept = std::string(c.content) == "old";
+    const std::string skipped = Line("正在跳过 %s", "");
+    const auto isSkipLine = [&](const std::string& line) {
+      return line.rfind(skipped, 0) == 0 && line.size() >= 5 &&
+             line.compare(line.size() - 5, 5, "a.txt") == 0;
+    };
+    EXPECT_EQ(kept ? 1 : 0, std::count_if(hooks.lines.begin(), hooks.lines.end(), isSkipLine));
+    EXPECT_EQ(kept ? 1u : 0u, hooks.lines.size());
     EXPECT_EQ(TextBytes("fresh"), ReadAll(dest / "fresh.txt"));
   }
 }

@@ -306,6 +306,35 @@ TEST_F(ExtractorTest, EncryptedEntryWithoutPasswordEndsTheArchive) {
   EXPECT_EQ(Line("%s 的密码错误", "secret.txt"), hooks.errors[0]);
 }
 
+TEST_F(ExtractorTest, CancelledPasswordPromptEndsTheRunAndSaysWhy) {
+  // The prompt's Cancel stops the run: the remaining entries are not extracted, the log
+  // names the entry (even though the run is stopping), and the run ends as a user break.
+  class CancellingHooks : public RecordingHooks {
+   public:
+    bool AskPassword(PasswordPurpose, const char*, char* out, size_t) override {
+      out[0] = 0;
+      ::Run().stopState = StopCancelled;
+      return false;
+    }
+  } cancelling;
+  SetRunHooks(&cancelling);
+  EntryFields enc;
+  enc.flags = 0x0004;
+  enc.name = NameBytes("secret.txt");
+  enc.version = 29;
+  enc.packedSize = 16;
+  enc.unpackedSize = 3;
+  const Bytes archive =
+      ArchiveBytes().Stored("open.txt", TextBytes("o")).Entry(enc, Bytes(16, 0x55))
+          .Stored("later.txt", TextBytes("l")).End();
+  EXPECT_EQ(ExitUserBreak, Extract(WriteArchive(archive)));
+  EXPECT_TRUE(ended);
+  EXPECT_EQ((std::vector<std::string>{"open.txt"}), ListTree(dest));
+  ASSERT_EQ(1u, cancelling.errors.size());
+  EXPECT_EQ(Line("%s 的密码错误", "secret.txt"), cancelling.errors[0]);
+  SetRunHooks(&hooks);
+}
+
 TEST_F(ExtractorTest, EncryptedEntryIsNeverWrittenFromCipherText) {
   // Decryption is not available in this build: the entry fails as with a wrong password.
   EntryFields enc;

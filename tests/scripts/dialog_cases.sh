@@ -71,6 +71,25 @@ PY
   mkdir -p "$dir/seed-replace/app" "$dir/seed-keep/app"
   echo old > "$dir/seed-replace/app/readme.txt"
   echo old > "$dir/seed-keep/app/readme.txt"
+  # The prompts: two encrypted entries (one password for both), encrypted headers, three
+  # volumes, and existing files (readme.txt read-only where it is replaced).
+  pack_tree encrypted tree -m3 -psecret
+  pack_tree encheaders tree -m3 -hpsecret
+  mkdir -p "$dir/vol"
+  local volume=$(( $(stat -c %s "$module") + 65536 ))
+  head -c $((volume + volume / 2 + 65536)) /dev/urandom > "$dir/vol/big.bin"
+  printf 'after the split\r\n' > "$dir/vol/small.txt"
+  pack_tree vol vol -m0 -v$volume
+  pack_tree volenc vol -m0 -v$volume -psecret
+  mkdir -p "$dir/seed-combo"
+  echo old > "$dir/seed-combo/small.txt"
+  local seed
+  for seed in ex-yes ex-no ex-rename ex-cancel ex-all ex-none; do
+    mkdir -p "$dir/seed-$seed/app/docs"
+    echo old > "$dir/seed-$seed/app/readme.txt"
+  done
+  chmod a-w "$dir/seed-ex-yes/app/readme.txt"
+  for seed in ex-all ex-none; do echo old > "$dir/seed-$seed/app/docs/data.bin"; done
 }
 
 dialog_drive() {
@@ -78,13 +97,16 @@ dialog_drive() {
   # case NAME STEP... -- INSTALLER [ARGS]: runs the driver in DIR/out-NAME.
   case_() {
     local name=$1; shift
+    # KIV_DIALOG_CASES="NAME ..." runs only those (while working on a case).
+    case " ${KIV_DIALOG_CASES:-$name} " in *" $name "*) ;; *) return ;; esac
     rm -rf "$dir/out-$name"; mkdir -p "$dir/out-$name"
     [ -d "$dir/seed-$name" ] && cp -a "$dir/seed-$name/." "$dir/out-$name/"
     (cd "$dir/out-$name" && "$run" "$drive" "$@") > "$dir/$name.raw" 2>&1
     echo $? > "$dir/$name.rc"
     tr -d '\r' < "$dir/$name.raw" > "$dir/$name.out"
   }
-  shot() { echo "shot Z:$(echo "$dir/$tag-$1.bmp" | tr / '\\')"; }
+  winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
+  shot() { echo "shot $(winpath "$dir/$tag-$1.bmp")"; }
   local exe=$dir
   case_ fresh "window Lumdex|60000" "$(shot fresh)" "expect 1 安装" "expect 2 取消" "enabled 101 1" \
         "click 1" "exit 0|60000" -- "$exe/plain.exe"
@@ -109,6 +131,56 @@ dialog_drive() {
         -- "$exe/silent2.exe"
   case_ replace "finish 60000" -- "$exe/replace.exe" /s
   case_ keep "finish 60000" -- "$exe/keep.exe" /s
+  # The password: asked once for both entries; a wrong one; Cancel. Then encrypted headers,
+  # asked before anything is read, with /s too.
+  case_ pw-right "window 输入密码|60000" "$(shot password)" "expect 102 app\docs\data.bin" \
+        "settext 101 secret" "click 1" "exit 0|60000" -- "$exe/encrypted.exe" /s
+  case_ pw-wrong "window 输入密码|60000" "settext 101 wrong" "click 1" "window 错误|60000" "click 1" \
+        "window Lumdex" "contains 103 CRC 失败(密码错误?)" "click 1" "exit 3|30000" \
+        -- "$exe/encrypted.exe" /s
+  case_ pw-cancel "window 输入密码|60000" "click 2" "window Lumdex" "contains 103 的密码错误" \
+        "enabled 1 1" "$(shot password-cancelled)" "click 1" "exit 255|30000" -- "$exe/encrypted.exe" /s
+  case_ hdr-right "window 输入密码|60000" "expect 102 $(winpath "$exe/encheaders.exe")" \
+        "settext 101 secret" "click 1" "exit 0|60000" -- "$exe/encheaders.exe" /s
+  case_ hdr-dialog "window 输入密码|60000" "settext 101 secret" "click 1" "window Lumdex" "click 1" \
+        "exit 0|60000" -- "$exe/encheaders.exe"
+  case_ hdr-cancel "window 输入密码|60000" "click 2" "window Lumdex" "contains 103 的密码错误" \
+        "click 1" "exit 255|30000" -- "$exe/encheaders.exe" /s
+  # The next volume: moved away, asked for by its full name, moved back, OK; then Cancel.
+  mv "$dir/vol.part2.kiv" "$dir/vol.away"
+  case_ vol-back "window 需要下一压缩卷|60000" "expect 101 $(winpath "$exe/vol.part2.kiv")" \
+        "$(shot volume)" "move $(winpath "$dir/vol.away") $(winpath "$dir/vol.part2.kiv")" \
+        "click 1" "exit 0|60000" -- "$exe/vol.part1.exe" /s
+  [ -f "$dir/vol.part2.kiv" ] && mv "$dir/vol.part2.kiv" "$dir/vol.away"
+  WINEDEBUG=warn+debugstr case_ vol-cancel "window 需要下一压缩卷|60000" "click 2" "window 错误|60000" \
+        "click 1" "window Lumdex" "contains 103 必需的压缩卷不存在" "click 1" "exit 1|30000" \
+        -- "$exe/vol.part1.exe" /s
+  [ -f "$dir/vol.away" ] && mv "$dir/vol.away" "$dir/vol.part2.kiv"
+  # All prompts in one run (the 32-bit machine runs this one of the prompt cases, and
+  # pw-cancel): encrypted entries across three volumes, the password typed once, the second
+  # volume moved back after the prompt named it, the existing small.txt renamed.
+  mv "$dir/volenc.part2.kiv" "$dir/volenc.away"
+  case_ combo "window 输入密码|60000" "$(shot password)" "settext 101 secret" "click 1" \
+        "window 需要下一压缩卷|60000" "$(shot volume)" \
+        "move $(winpath "$dir/volenc.away") $(winpath "$dir/volenc.part2.kiv")" "click 1" \
+        "window 确认文件替换|60000" "$(shot replace)" "click 110" "window 重命名" \
+        "settext 102 new.txt" "$(shot rename)" "click 1" "exit 0|60000" -- "$exe/volenc.part1.exe" /s
+  [ -f "$dir/volenc.away" ] && mv "$dir/volenc.away" "$dir/volenc.part2.kiv"
+  # Existing files: the six answers of the replace prompt, and the rename prompt.
+  local log=warn+debugstr
+  WINEDEBUG=$log case_ ex-yes "window 确认文件替换|60000" "$(shot replace)" "click 108" \
+        "exit 0|60000" -- "$exe/plain.exe" /s
+  WINEDEBUG=$log case_ ex-no "window 确认文件替换|60000" "click 109" "exit 0|60000" \
+        -- "$exe/plain.exe" /s
+  WINEDEBUG=$log case_ ex-all "window 确认文件替换|60000" "click 111" "exit 0|60000" \
+        -- "$exe/plain.exe" /s
+  WINEDEBUG=$log case_ ex-none "window 确认文件替换|60000" "click 112" "exit 0|60000" \
+        -- "$exe/plain.exe" /s
+  WINEDEBUG=$log case_ ex-rename "window 确认文件替换|60000" "click 110" "window 重命名" \
+        "expect 101 app\readme.txt" "settext 102 renamed.txt" \
+        "$(shot rename)" "click 1" "exit 0|60000" -- "$exe/plain.exe" /s
+  WINEDEBUG=$log case_ ex-cancel "window 确认文件替换|60000" "click 113" "window Lumdex" \
+        "click 1" "exit 255|30000" -- "$exe/plain.exe" /s
 }
 
 dialog_check() {
@@ -164,5 +236,53 @@ dialog_check() {
   check "$tag: Overwrite replaces an existing file" cmp -s "$dir/tree/app/readme.txt" "$dir/out-replace/app/readme.txt"
   check "$tag: Overwrite=2 keeps an existing file" grep -qx old "$dir/out-keep/app/readme.txt"
   check "$tag: Overwrite=2 still extracts the others" test -f "$dir/out-keep/app/docs/data.bin"
+  # The prompts: a case that was not run (KIV_DIALOG_CASES) is not checked.
+  ran() { [ -f "$dir/$1.rc" ]; }
+  if ran combo; then
+    check "$tag: all prompts in one run: password, volume, rename" test "$(driven combo)" = 0
+    check "$tag: all prompts: the file across the volumes byte-exact" cmp -s "$dir/vol/big.bin" "$dir/out-combo/big.bin"
+    check "$tag: all prompts: the existing file kept" grep -qx old "$dir/out-combo/small.txt"
+    check "$tag: all prompts: the new file under the new name" cmp -s "$dir/vol/small.txt" "$dir/out-combo/new.txt"
+  fi
+  ran pw-right && check "$tag: password asked once, both encrypted entries byte-exact" test "$(driven pw-right)" = 0
+  ran pw-right && check "$tag: encrypted readme.txt byte-exact" cmp -s "$dir/tree/app/readme.txt" "$dir/out-pw-right/app/readme.txt"
+  ran pw-right && check "$tag: encrypted data.bin byte-exact" cmp -s "$dir/tree/app/docs/data.bin" "$dir/out-pw-right/app/docs/data.bin"
+  ran pw-wrong && check "$tag: wrong password: 112, summary, exit 3" test "$(driven pw-wrong)" = 0
+  ran pw-wrong && check "$tag: wrong password leaves no file" test -z "$(find "$dir/out-pw-wrong" -type f)"
+  ran pw-cancel && check "$tag: password Cancel: log line, exit 255" test "$(driven pw-cancel)" = 0
+  ran pw-cancel && check "$tag: password Cancel leaves no file" test -z "$(find "$dir/out-pw-cancel" -type f)"
+  ran hdr-right && check "$tag: encrypted headers with /s: prompt names the archive, installs" test "$(driven hdr-right)" = 0
+  ran hdr-right && check "$tag: encrypted headers: the tree byte-exact" same_tree "$dir/tree" "$dir/out-hdr-right"
+  ran hdr-dialog && check "$tag: encrypted headers: prompt before the start dialog, then Install" test "$(driven hdr-dialog)" = 0
+  ran hdr-dialog && check "$tag: encrypted headers: installed after the dialog" cmp -s "$dir/tree/app/docs/data.bin" "$dir/out-hdr-dialog/app/docs/data.bin"
+  ran hdr-cancel && check "$tag: encrypted headers Cancel: log line, exit 255" test "$(driven hdr-cancel)" = 0
+  ran hdr-cancel && check "$tag: encrypted headers Cancel: nothing created" nothing_in "$dir/out-hdr-cancel"
+  ran vol-back && check "$tag: next volume named in full, moved back, OK continues" test "$(driven vol-back)" = 0
+  ran vol-back && check "$tag: three volumes byte-exact after the retry" same_tree "$dir/vol" "$dir/out-vol-back"
+  ran vol-cancel && check "$tag: next volume Cancel: 119 logged, exit 1" test "$(driven vol-cancel)" = 0
+  ran vol-cancel && check "$tag: next volume Cancel: the split file is not left" test ! -e "$dir/out-vol-cancel/big.bin"
+  # Lines of the log that name readme.txt (the debug channel escapes the Chinese text).
+  readme_lines() { grep -c 'kivsfx: .*readme\.txt' "$dir/$1.out"; }
+  ran ex-yes && check "$tag: Yes replaces a read-only file" test "$(driven ex-yes)" = 0
+  ran ex-yes && check "$tag: Yes: new content" cmp -s "$dir/tree/app/readme.txt" "$dir/out-ex-yes/app/readme.txt"
+  ran ex-yes && check "$tag: Yes: logged once, as extracted" test "$(readme_lines ex-yes)" = 1
+  ran ex-no && check "$tag: No keeps the file, exit 0" test "$(driven ex-no)" = 0
+  ran ex-no && check "$tag: No: old content" grep -qx old "$dir/out-ex-no/app/readme.txt"
+  ran ex-no && check "$tag: No: the skip is logged after the start line" test "$(readme_lines ex-no)" = 2
+  ran ex-no && check "$tag: No: the others are extracted" cmp -s "$dir/tree/app/docs/data.bin" "$dir/out-ex-no/app/docs/data.bin"
+  ran ex-all && check "$tag: Yes to all: one prompt, both replaced" test "$(driven ex-all)" = 0
+  ran ex-all && check "$tag: Yes to all: readme.txt new" cmp -s "$dir/tree/app/readme.txt" "$dir/out-ex-all/app/readme.txt"
+  ran ex-all && check "$tag: Yes to all: data.bin new" cmp -s "$dir/tree/app/docs/data.bin" "$dir/out-ex-all/app/docs/data.bin"
+  ran ex-none && check "$tag: No to all: one prompt, exit 0" test "$(driven ex-none)" = 0
+  ran ex-none && check "$tag: No to all: both kept" test "$(cat "$dir/out-ex-none/app/readme.txt" "$dir/out-ex-none/app/docs/data.bin")" = "$(printf 'old\nold')"
+  ran ex-rename && check "$tag: Rename: the new name typed, exit 0" test "$(driven ex-rename)" = 0
+  ran ex-rename && check "$tag: Rename: old file kept" grep -qx old "$dir/out-ex-rename/app/readme.txt"
+  ran ex-rename && check "$tag: Rename: new file under the new name" cmp -s "$dir/tree/app/readme.txt" "$dir/out-ex-rename/app/renamed.txt"
+  ran ex-cancel && check "$tag: replace Cancel ends with 255" test "$(driven ex-cancel)" = 0
+  ran ex-cancel && check "$tag: replace Cancel keeps the file" grep -qx old "$dir/out-ex-cancel/app/readme.txt"
+  # The prompts' screenshots come from whichever cases ran.
+  for s in password password-cancelled volume replace rename; do
+    [ -f "$dir/$tag-$s.bmp" ] && keep_shot "$s"
+  done
   for s in fresh summary errors extracting translated licence markup; do keep_shot "$s"; done
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The start dialog of the win64 module under wine64, driven from outside by the dialog driver
 # (tests/driver): Install, /s, Cancel before and during extraction, a damaged entry, a
-# translation block, the licence, Title, Silent and Overwrite; the installer actions (Path,
+# translation block, the licence, Title, Silent and Overwrite; the prompts (password,
+# encrypted headers, next volume, replace and rename); the installer actions (Path,
 # SavePath, Browse, Presetup, Setup, Delete, TempMode, Shortcut). Screenshots go to
 # build/screens/win64-*.png.
 # Usage: win_dialog.sh WIN64_BUILD_DIR SOURCE_DIR

@@ -6,8 +6,9 @@
 # with the expected ones:
 #   stored, LZ with the E8E9 and the delta filter, solid LZ, PPM, names in code page 936,
 #   three volumes: the tree comes back, exit code 0;
-#   entries encrypted, and headers encrypted: the module has no password prompt yet, so a
-#   silent run has no password: 1 with no file written, and 255 with nothing written;
+#   entries encrypted, and headers encrypted, with the password prompt answered by OK on an
+#   empty field (the driver's answer): 1 with no file written, and 255 with nothing written
+#   (the prompts with a typed password are dialog cases);
 #   a flipped byte in stored data: 3 and no file left; the module alone: 1 and nothing made.
 # Usage: release_cases.sh [SOURCE_DIR]   (default: this clone; needs build/host and build/win32)
 set -u

@@ -1,6 +1,7 @@
 // The module's hooks while it runs without a dialog: the stop rule of UiFileStart, the
-// non-interactive prompt answers, one message per pump, the fatal wait's flags, log lines on
-// the debug channel, and the destination made current.
+// prompts' answers when their dialogs cannot be shown (this program has no dialog
+// resources), one message per pump, the fatal wait's flags, log lines on the debug channel,
+// and the destination made current.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -40,7 +41,7 @@ TEST_F(ModuleHooksTest, PromptsGiveTheirNegativeAnswerWithoutStopping) {
   char volume[kPathCapacity] = "setup.part2.kiv";
   EXPECT_FALSE(hooks.UiAskNextVolume(volume));
   EXPECT_STREQ(volume, "setup.part2.kiv");
-  // The replace dialog is not there: the prompt counts as not shown and the name stays.
+  // No replace dialog: the prompt counts as not shown and the name stays.
   char name[kPathCapacity] = "dir\\file.txt";
   EXPECT_EQ(hooks.UiAskReplace(name, 0x5A8C3210, false, 12), ReplaceNotShown);
   EXPECT_STREQ(name, "dir\\file.txt");
