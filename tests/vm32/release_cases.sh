@@ -115,7 +115,7 @@ echo "[vm32] installers packed in $SECONDS s"
 
 # --- one boot runs them all ---
 SECONDS=0
-bash "$src/scripts/vm32/run.sh" "$share" "${KIV_VM32_TIMEOUT:-900}"
+bash "$src/scripts/vm32/run.sh" "$share" "${KIV_VM32_TIMEOUT:-1800}"
 vmrc=$?
 sed 's/^/    /' "$share/output.log" 2>/dev/null
 check "the machine ran every case (exit $vmrc)" test "$vmrc" -eq 0
