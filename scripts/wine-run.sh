@@ -92,14 +92,23 @@ exec 9>> "$WINEPREFIX.lease"
     "$server" -w 2>/dev/null
     echo "$here" > "$record"
   fi
-  flock -s 9
   if [ "${1:-}" = "--hold" ]; then
-    # The server keeps the shared lease (fd 9) until --end ends it; the set-up lock (fd 8) is
-    # not its to keep.
+    # A server still running (a program of this display, or one lingering after it) goes
+    # first. The held server keeps the lease (fd 9) until --end ends it; the set-up lock
+    # (fd 8) is not its to keep.
+    flock 9
+    if [ -f "$WINEPREFIX.held" ]; then "$server" -k 2>/dev/null; rm -f "$WINEPREFIX.held"; fi
+    "$server" -w 2>/dev/null
+    flock -s 9
     "$server" -p 8>&- || { say "cannot start the Wine server"; exit 125; }
     touch "$WINEPREFIX.held"
+    # The prefix's services and its desktop process live as long as the held server, and keep
+    # the output of the program that started them open: a caller that reads a program's output
+    # to its end (ctest) would wait for them. So they start here, writing nowhere.
+    "$wine" wineboot </dev/null >/dev/null 2>&1 8>&- || { say "cannot start the prefix's services"; exit 125; }
     exit 0
   fi
+  flock -s 9
 } 8> "$WINEPREFIX.lock"
 
 "$wine" "$@"
