@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/module/ShellLibrary.h"
+#include "platform/SystemLibrary.h"
 #include "platform/Types.h"
 
 namespace {
@@ -51,8 +52,7 @@ void EnableAutoComplete(HWND control) {
     HMODULE utility = GetModuleHandleA("shlwapi.dll");
     if (GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT &&
         version.dwMajorVersion >= 5 && utility != nullptr) {
-      autoComplete = reinterpret_cast<AutoCompleteFn>(
-          reinterpret_cast<void*>(GetProcAddress(utility, "SHAutoComplete")));
+      autoComplete = LibraryProcedure<AutoCompleteFn>(utility, "SHAutoComplete");
     }
   }
   if (autoComplete == nullptr || control == nullptr) return;

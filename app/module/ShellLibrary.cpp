@@ -4,13 +4,6 @@
 
 namespace {
 
-// A procedure of a loaded library into a typed pointer; false when it is missing.
-template <typename Function>
-bool Look(HMODULE library, const char* name, Function& out) {
-  out = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-  return out != nullptr;
-}
-
 // The library is tried once per run; a failure is remembered too.
 enum class Loaded { NotTried, Yes, No };
 
@@ -23,14 +16,14 @@ const ShellCalls* ShellFunctions() {
   if (shellLoaded == Loaded::NotTried) {
     HMODULE shell = LoadSystemLibrary(L"shell32.dll");
     ShellCalls& c = shellCalls;
-    const bool all = shell != nullptr && Look(shell, "ShellExecuteExA", c.executeEx) &&
-                     Look(shell, "SHFileOperationA", c.fileOperation) &&
-                     Look(shell, "SHBrowseForFolderA", c.browseForFolder) &&
-                     Look(shell, "SHGetPathFromIDListA", c.pathFromIdList) &&
-                     Look(shell, "SHGetSpecialFolderLocation", c.specialFolderLocation) &&
-                     Look(shell, "SHGetMalloc", c.getMalloc) &&
-                     Look(shell, "SHChangeNotify", c.changeNotify) &&
-                     Look(shell, "SHGetFileInfoA", c.getFileInfo);
+    const bool all = shell != nullptr && LookUpProcedure(shell, "ShellExecuteExA", c.executeEx) &&
+                     LookUpProcedure(shell, "SHFileOperationA", c.fileOperation) &&
+                     LookUpProcedure(shell, "SHBrowseForFolderA", c.browseForFolder) &&
+                     LookUpProcedure(shell, "SHGetPathFromIDListA", c.pathFromIdList) &&
+                     LookUpProcedure(shell, "SHGetSpecialFolderLocation", c.specialFolderLocation) &&
+                     LookUpProcedure(shell, "SHGetMalloc", c.getMalloc) &&
+                     LookUpProcedure(shell, "SHChangeNotify", c.changeNotify) &&
+                     LookUpProcedure(shell, "SHGetFileInfoA", c.getFileInfo);
     shellLoaded = all ? Loaded::Yes : Loaded::No;
   }
   return shellLoaded == Loaded::Yes ? &shellCalls : nullptr;

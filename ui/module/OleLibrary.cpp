@@ -4,13 +4,6 @@
 
 namespace {
 
-// A procedure of a loaded library into a typed pointer; false when it is missing.
-template <typename Function>
-bool Look(HMODULE library, const char* name, Function& out) {
-  out = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-  return out != nullptr;
-}
-
 // The libraries are tried once per run; a failure is remembered too.
 enum class Loaded { NotTried, Yes, No };
 
@@ -24,14 +17,14 @@ const OleCalls* OleFunctions() {
     HMODULE ole = LoadSystemLibrary(L"ole32.dll");
     HMODULE automation = LoadSystemLibrary(L"oleaut32.dll");
     OleCalls& c = oleCalls;
-    const bool all = ole != nullptr && automation != nullptr && Look(ole, "OleInitialize", c.initialize) &&
-                     Look(ole, "OleUninitialize", c.uninitialize) &&
-                     Look(ole, "CoCreateInstance", c.createInstance) &&
-                     Look(ole, "CoGetClassObject", c.getClassObject) &&
-                     Look(ole, "CLSIDFromString", c.classIdFromString) &&
-                     Look(ole, "CreateStreamOnHGlobal", c.streamOnGlobal) &&
-                     Look(automation, "SysAllocString", c.allocString) &&
-                     Look(automation, "SysFreeString", c.freeString);
+    const bool all = ole != nullptr && automation != nullptr && LookUpProcedure(ole, "OleInitialize", c.initialize) &&
+                     LookUpProcedure(ole, "OleUninitialize", c.uninitialize) &&
+                     LookUpProcedure(ole, "CoCreateInstance", c.createInstance) &&
+                     LookUpProcedure(ole, "CoGetClassObject", c.getClassObject) &&
+                     LookUpProcedure(ole, "CLSIDFromString", c.classIdFromString) &&
+                     LookUpProcedure(ole, "CreateStreamOnHGlobal", c.streamOnGlobal) &&
+                     LookUpProcedure(automation, "SysAllocString", c.allocString) &&
+                     LookUpProcedure(automation, "SysFreeString", c.freeString);
     oleLoaded = all ? Loaded::Yes : Loaded::No;
   }
   return oleLoaded == Loaded::Yes ? &oleCalls : nullptr;

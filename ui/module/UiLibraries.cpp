@@ -19,13 +19,6 @@ using InitCommonControlsExFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
 // Every class the common controls offer.
 constexpr DWORD kAllControlClasses = 0x7FF;
 
-// A procedure of a loaded library; the address is converted through a plain pointer, the
-// one conversion from the loader's generic type that keeps the compiler's checks quiet.
-template <typename Function>
-Function LibraryProc(HMODULE library, const char* name) {
-  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-}
-
 }  // namespace
 
 void InitUiLibraries() {
@@ -34,8 +27,8 @@ void InitUiLibraries() {
   richEdit2 = LoadSystemLibrary(L"riched20.dll");
   commonControls = LoadSystemLibrary(L"comctl32.dll");
   if (commonControls == nullptr) return;
-  if (auto init = LibraryProc<InitCommonControlsFn>(commonControls, "InitCommonControls")) init();
-  if (auto initEx = LibraryProc<InitCommonControlsExFn>(commonControls, "InitCommonControlsEx")) {
+  if (auto init = LibraryProcedure<InitCommonControlsFn>(commonControls, "InitCommonControls")) init();
+  if (auto initEx = LibraryProcedure<InitCommonControlsExFn>(commonControls, "InitCommonControlsEx")) {
     INITCOMMONCONTROLSEX classes;
     classes.dwSize = sizeof classes;
     classes.dwICC = kAllControlClasses;
