@@ -12,6 +12,7 @@
 #include "ArchiveTestSupport.h"
 #include "crypt/Aes128.h"
 #include "crypt/KeyDerivation.h"
+#include "tests/ui/AnsiText.h"
 #include "ui/Messages.h"
 
 namespace {
@@ -159,7 +160,7 @@ TEST_F(EncryptedHeaders, NoPasswordEndsTheRunWithUserBreak) {
   EXPECT_FALSE(reader.IsOpen());
   // The log says why the run ended, with the archive's name.
   ASSERT_EQ(1u, hooks.errors.size());
-  EXPECT_EQ(std::string(file.Path()) + " 的密码错误", hooks.errors[0]);
+  EXPECT_EQ(std::string(file.Path()) + Ansi(" 的密码错误"), hooks.errors[0]);
 }
 
 TEST_F(EncryptedHeaders, ASaltCutByTheEndOfTheFileEndsTheWalk) {
