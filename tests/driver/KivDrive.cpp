@@ -143,11 +143,15 @@ void AnswerWindow(HWND window) {
 }
 
 // Ends like the "exit" step, but answers every window shown meanwhile.
+// The limit is on the clock, not a count of polls: answering windows takes time of its own,
+// and a program that shows a new window after every OK (a prompt that asks again) must still
+// end the step.
 [[noreturn]] void Finish(DWORD limit) {
   std::vector<HWND> answered;
+  const ULONGLONG start = GetTickCount64();
   for (DWORD waited = 0; WaitForSingleObject(program.hProcess, kPollMs) != WAIT_OBJECT_0;
        waited += kPollMs) {
-    if (waited >= limit) Fail("program still running");
+    if (GetTickCount64() - start >= limit) Fail("program still running");
     Visible visible;
     EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&visible));
     for (HWND window : visible.windows) {

@@ -16,7 +16,9 @@ for mode in "-m3 -s --filter=e8" "-m4" "-m5 -s"; do
   name=$(echo "$mode" | tr -d ' =:-')
   "$kiv" a -q $mode --sfx "$module" "$name.exe" corpus > add.log 2>&1 || { echo "FAIL add $mode"; cat add.log; fail=1; continue; }
   mkdir -p "out-$name"
-  (cd "out-$name" && "$src/scripts/wine-run.sh" "$build/kivdrive.exe" "finish 300000" -- "$work/$name.exe" /s) > "$name.log" 2>&1
+  # The log keeps Wine's error channel and the module's own log lines (its debug channel).
+  (cd "out-$name" && WINEDEBUG=err+all,warn+debugstr "$src/scripts/wine-run.sh" "$build/kivdrive.exe" \
+     "finish 300000" -- "$work/$name.exe" /s) > "$name.log" 2>&1
   rc=$?
   if [ $rc -ne 0 ]; then echo "FAIL $mode: module exit $rc"; fail=1; continue; fi
   if diff -r corpus "out-$name/corpus" > /dev/null; then echo "ok   $mode installer"; else echo "FAIL $mode: tree differs"; fail=1; fi

@@ -3,7 +3,8 @@
 # style (inst.part1.exe, inst.part2.kiv, inst.part3.kiv) and in extension style (inst.exe,
 # inst.k00, inst.k01), run with /s under wine64 from its own folder: every file comes back
 # byte for byte with exit code 0, the large one read across both volume boundaries. With the
-# middle volume missing the run ends with 1 and leaves no partial file.
+# middle volume missing the prompt asks for it; after Cancel the run ends with 1 and leaves no
+# partial file.
 # Usage: win_vol_sfx.sh WIN64_BUILD_DIR SOURCE_DIR
 # The installers are packed by the host kiv tool (KIV_HOST_TOOL, default SOURCE_DIR/build/host/kiv).
 set -u
@@ -46,10 +47,13 @@ run_installer "$work/ext" inst.exe
 check "extension-style installer exit code 0 (got $rc)" test "$rc" -eq 0
 check "extension-style installer extracts every file" same_files "$work/ext"
 
-# The middle volume missing: nobody to ask in a silent run; 1 and no partial file.
+# The middle volume missing: the next-volume prompt asks for it, a silent run too; Cancel
+# there ends the run with 1 and leaves no partial file.
 mkdir -p "$work/miss"
 cp "$work/num/inst.part1.exe" "$work/num/inst.part3.kiv" "$work/miss/"
-run_installer "$work/miss" inst.part1.exe
+(cd "$work/miss" && WINEDEBUG=err+all,warn+debugstr "$src/scripts/wine-run.sh" "$build/kivdrive.exe" \
+   "window 需要下一压缩卷|60000" "click 2" "finish 60000" -- inst.part1.exe /s > miss.log 2>&1)
+rc=$?
 check "missing volume exit code 1 (got $rc)" test "$rc" -eq 1
 check "missing volume leaves no partial file" test ! -e "$work/miss/big.bin"
 
