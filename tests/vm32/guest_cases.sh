@@ -40,10 +40,11 @@ tail -n +2 cases.txt | tr '\t' '\n' | xargs -d '\n' -n 2 -P 2 bash -c 'run_case 
 echo "installer cases done after $SECONDS s"
 # The start dialog, one case at a time (tests/scripts/dialog_cases.sh).
 . ./dialog_cases.sh
-# Of the prompt cases only the one that meets every prompt, and a cancelled password: each
+# The intro with markup; of the prompt cases only the one that meets every prompt, and a
+# cancelled password: each
 # case costs the machine tens of seconds.
 cases="fresh silent cancel damaged long plainsize translated licence decline licence-s"
-export KIV_DIALOG_CASES="$cases silent1 silent2 replace keep combo pw-cancel"
+export KIV_DIALOG_CASES="$cases markup silent1 silent2 replace keep combo pw-cancel"
 dialog_drive "$share/dialog" "$share/kivdrive.exe" kiv-wine win32
 . ./action_cases.sh
 action_drive "$share/actions" "$share/kivdrive.exe" "$share/kivprobe.exe" kiv-wine win32
