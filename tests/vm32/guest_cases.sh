@@ -41,8 +41,7 @@ echo "installer cases done after $SECONDS s"
 # The start dialog, one case at a time (tests/scripts/dialog_cases.sh).
 . ./dialog_cases.sh
 # The intro with markup; of the prompt cases only the one that meets every prompt, and a
-# cancelled password: each
-# case costs the machine tens of seconds.
+# cancelled password: each case costs the machine tens of seconds.
 cases="fresh silent cancel damaged long plainsize translated licence decline licence-s"
 export KIV_DIALOG_CASES="$cases markup silent1 silent2 replace keep combo pw-cancel"
 dialog_drive "$share/dialog" "$share/kivdrive.exe" kiv-wine win32
