@@ -15,8 +15,9 @@ namespace {
 // Numbers tried after "KivSFX" before giving up.
 constexpr int kTempNumberLimit = 100000;
 // A setup program that has just ended may still hold its folder for a moment (its handles
-// are closed after the end is signalled on some systems): the removal is tried again.
-constexpr int kRemoveTries = 10;
+// are closed after the end is signalled on some systems, and an emulated 32-bit system under
+// load took more than two seconds): the removal is tried again, for up to ten seconds.
+constexpr int kRemoveTries = 50;
 constexpr DWORD kRemoveRetryMs = 200;
 
 // The system's temporary folder with its backslash; false when unknown or too long.
