@@ -127,12 +127,6 @@ action_drive() {
 action_check() {
   local dir=$1 tag=$2 screens=$3
   mkdir -p "$screens"
-  driven() {  # NAME: the driver's exit code; its output is shown when it is not 0
-    local rc
-    rc=$(cat "$dir/$1.rc" 2>/dev/null || echo none)
-    [ "$rc" = 0 ] || sed 's/^/    /' "$dir/$1.out" 2>/dev/null | head -n 30 >&2
-    echo "$rc"
-  }
   said() { sed -n "s/^kivdrive: $2 101: //p" "$dir/$1.out"; }  # NAME text|item
   field() { sed -n "s/^$2=//p" "$dir/$1" 2>/dev/null | head -n 1; }  # FILE KEY
   ends_with() { case $1 in *"$2") return 0 ;; esac; echo "    \"$1\" does not end with \"$2\"" >&2; return 1; }

@@ -183,15 +183,18 @@ dialog_drive() {
         "click 1" "exit 255|30000" -- "$exe/plain.exe" /s
 }
 
+# driven NAME: the driver's exit code for a case of the check that calls it (its local dir);
+# the driver's output is shown when it is not 0. Used by dialog_check and action_check.
+driven() {
+  local rc
+  rc=$(cat "$dir/$1.rc" 2>/dev/null || echo none)
+  [ "$rc" = 0 ] || sed 's/^/    /' "$dir/$1.out" 2>/dev/null | head -n 30 >&2
+  echo "$rc"
+}
+
 dialog_check() {
   local dir=$1 tag=$2 screens=$3
   mkdir -p "$screens"
-  driven() {  # NAME: the driver's exit code; its output is shown when it is not 0
-    local rc
-    rc=$(cat "$dir/$1.rc" 2>/dev/null || echo none)
-    [ "$rc" = 0 ] || sed 's/^/    /' "$dir/$1.out" 2>/dev/null | head -n 30 >&2
-    echo "$rc"
-  }
   nothing_in() { [ -d "$1" ] && [ -z "$(ls -A "$1")" ]; }
   no_window() { ! grep -q 'kivdrive: window' "$dir/$1.out"; }
   keep_shot() {  # NAME: the screenshot as SCREENS/TAG-NAME.png
