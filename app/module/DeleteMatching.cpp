@@ -8,6 +8,7 @@
 #include "platform/PathRules.h"
 #include "platform/StringUtil.h"
 #include "platform/Types.h"
+#include "run/ErrorReport.h"
 
 namespace {
 
@@ -32,6 +33,13 @@ SystemKind ReadSystemKind() {
 
 // A drive root or a share's root: deleting every folder a wildcard matches there would
 // empty the disk.
+// A Delete command, or part of one, that is not carried out: logged, and the run does not end
+// with 0, since it did less than its script said.
+void NotDeleted(bool problem, TextId text, const char* name) {
+  LogAction(problem, text, name);
+  RecordExitCode(ExitMinor);
+}
+
 bool IsRootFolder(const char* folder) {
   const size_t length = StrLen(folder);
   if (length < 4) return true;
@@ -42,7 +50,7 @@ bool IsRootFolder(const char* folder) {
 bool DeleteFolderTree(const char* path) {
   const ShellCalls* shell = ShellFunctions();
   if (shell == nullptr) {
-    LogAction(true, TextCommandSkipped, path);
+    NotDeleted(true, TextCommandSkipped, path);
     return false;
   }
   char names[kPathCapacity + 1];
@@ -73,7 +81,7 @@ void MoveAside(const char* path, bool nt) {
 
 void DeleteMatching(const char* mask) {
   if (!IsContainedRelativePath(mask)) {
-    LogAction(false, TextPathOutside, mask);
+    NotDeleted(false, TextPathOutside, mask);
     return;
   }
   char folder[kPathCapacity];
@@ -83,7 +91,7 @@ void DeleteMatching(const char* mask) {
       (!IsPathSeparator(*LastCharOf(pattern)) && StrAppend(pattern, sizeof pattern, "\\") == nullptr) ||
       StrAppend(pattern, sizeof pattern, mask) == nullptr) {
     // Never cut: a shorter mask matches more.
-    LogAction(false, TextCommandSkipped, mask);
+    NotDeleted(false, TextCommandSkipped, mask);
     return;
   }
   char matchFolder[kPathCapacity];

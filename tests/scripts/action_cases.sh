@@ -161,7 +161,7 @@ action_check() {
   check "$tag: Setup ran in the destination" ends_with "$(field setup.exe.setup.txt cwd)" '\out-setup\dest'
   check "$tag: Setup got the switch tail" holds "$(field setup.exe.setup.txt command)" 'setup.exe.setup.txt" /s /extra=1'
   local d=$dir/out-delete
-  check "$tag: Delete: exit 0" test "$(driven delete)" = 0
+  check "$tag: Delete: masks reaching outside make the run end with 1" test "$(driven delete)" = 1
   check "$tag: Delete=*.old removed the matches" test ! -e "$d/dest/a.old" -a ! -e "$d/dest/b.old" -a ! -e "$d/dest/sub.old"
   check "$tag: Delete=*.old kept the rest" test -f "$d/dest/keep.txt" -a -f "$d/dest/app/readme.txt"
   check "$tag: Delete: a folder with a file in use is moved aside" test ! -e "$d/dest/busy.old" -a -f "$d/dest/busy.old.0.tmp/held.dat"
