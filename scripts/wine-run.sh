@@ -86,6 +86,12 @@ exec 9>> "$WINEPREFIX.lease"
     "$server" -w 2>/dev/null
     touch "$WINEPREFIX/.kiv-configured"
   fi
+  # A server held before (by a run that never called --end) keeps the lease for good: a new
+  # --hold ends it before anything waits for the lease.
+  if [ "${1:-}" = "--hold" ] && [ -f "$WINEPREFIX.held" ]; then
+    "$server" -k 2>/dev/null
+    rm -f "$WINEPREFIX.held"
+  fi
   if [ "$(cat "$record" 2>/dev/null)" != "$here" ]; then
     # Programs of another display (or none) end, and their server exits, before this one starts.
     flock 9
@@ -97,7 +103,6 @@ exec 9>> "$WINEPREFIX.lease"
     # first. The held server keeps the lease (fd 9) until --end ends it; the set-up lock
     # (fd 8) is not its to keep.
     flock 9
-    if [ -f "$WINEPREFIX.held" ]; then "$server" -k 2>/dev/null; rm -f "$WINEPREFIX.held"; fi
     "$server" -w 2>/dev/null
     flock -s 9
     "$server" -p 8>&- || { say "cannot start the Wine server"; exit 125; }

@@ -31,8 +31,6 @@ SystemKind ReadSystemKind() {
   return kind;
 }
 
-// A drive root or a share's root: deleting every folder a wildcard matches there would
-// empty the disk.
 // A Delete command, or part of one, that is not carried out: logged, and the run does not end
 // with 0, since it did less than its script said.
 void NotDeleted(bool problem, TextId text, const char* name) {
@@ -40,6 +38,8 @@ void NotDeleted(bool problem, TextId text, const char* name) {
   RecordExitCode(ExitMinor);
 }
 
+// A drive root or a share's root: deleting every folder a wildcard matches there would
+// empty the disk.
 bool IsRootFolder(const char* folder) {
   const size_t length = StrLen(folder);
   if (length < 4) return true;

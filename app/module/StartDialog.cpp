@@ -204,7 +204,11 @@ void Install(SfxState& state, HWND dialog) {
   EnableControl(dialog, IDOK, false);
   RunScriptPass(dialog, PassPresetup);
   RunScriptPass(dialog, PassDelete);
+  // The extraction starts from a clean error state; a Delete command skipped before it still
+  // keeps the run from ending with 0.
+  const int32_t actionsExitCode = state.run.errorState.exitCode;
   RunExtraction(state.modulePath);
+  if (actionsExitCode != ExitOk) RecordExitCode(actionsExitCode);
   // Also after a Cancel seen at the start of an entry: shortcuts of what was extracted.
   RunScriptPass(dialog, PassShortcut);
   EnableControl(dialog, IDOK, true);
