@@ -3,7 +3,7 @@
 # tools that build and boot the 32-bit test machine (scripts/vm32/).
 # Idempotent: asks apt only for what is missing.
 set -euo pipefail
-pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev python3
+pkgs=(cmake ninja-build ccache g++ clang libclang-rt-14-dev python3
       g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
       wine64 wine xvfb xauth x11-utils xdotool fonts-wqy-zenhei
       libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev libssl-dev

@@ -18,10 +18,11 @@ stages=("$@")
 for s in "${stages[@]}"; do
   case " ${all[*]} " in *" $s "*) ;; *) echo "test.sh: unknown stage '$s' (stages: ${all[*]})" >&2; exit 2 ;; esac
 done
+start=$SECONDS
 bash scripts/install-deps.sh
 bash scripts/build-all.sh
 jobs=${KIV_JOBS:-$(nproc)}
-summary=()
+summary=("packages and builds $((SECONDS - start)) s")
 
 stage_host() {
   export KIV_REQUIRE_MODULES=1  # the host tests read installers made with both built modules
