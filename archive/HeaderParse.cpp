@@ -48,7 +48,7 @@ size_t HeaderBytesToRead(const BlockHeader& head) {
 
 uint16_t HeaderCrc(const uint8_t* bytes, size_t length) {
   if (length < 3) return 0xFFFF;
-  return static_cast<uint16_t>(~UpdateCrc(0xFFFFFFFFu, bytes + 2, length - 2));
+  return static_cast<uint16_t>(Crc32(bytes + 2, length - 2));
 }
 
 void ParseMainBlock(const uint8_t* bytes, size_t held, MainBlock& out) {

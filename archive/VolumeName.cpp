@@ -2,22 +2,11 @@
 
 #include <cstring>
 #include "platform/PathRules.h"
+#include "platform/StringUtil.h"
 
 namespace {
 
 constexpr size_t kWorkCapacity = 4096;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool EqualsNoCase(const char* a, const char* b) {
-  for (; *a != 0 && *b != 0; ++a, ++b) {
-    char x = *a, y = *b;
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return *a == *b;
-}
 
 // Both naming styles start here: the extension exists and is not "exe", "sfx" or empty.
 // Works on a copy; `length` is the copy's string length.
@@ -46,7 +35,7 @@ bool IsUnfitNameChar(unsigned char c) { return c < 0x20 || c == '\\' || c == '/'
 bool NextByExtension(char* name, size_t& length, size_t capacity) {
   char* ext = const_cast<char*>(ExtensionOf(name)) + 1;
   const size_t extLength = std::strlen(ext);
-  if (extLength >= 3 && IsDigit(ext[1]) && IsDigit(ext[2])) {
+  if (extLength >= 3 && IsDigitChar(ext[1]) && IsDigitChar(ext[2])) {
     for (size_t i = extLength - 1;; --i) {
       if (i == 0) {
         // The first character counts on as a character code; past the digit 9 comes "A".
@@ -85,7 +74,7 @@ bool NextByNumber(char* name, size_t& length, size_t capacity) {
   // would lead to a volume in another folder.
   const char* finalPart = NameOfPath(name);
   char* last = VolumeNumberEnd(name);
-  if (last < finalPart || !IsDigit(*last)) return false;
+  if (last < finalPart || !IsDigitChar(*last)) return false;
   char* p = last;
   for (;;) {
     if (*p != '9') {
@@ -93,7 +82,7 @@ bool NextByNumber(char* name, size_t& length, size_t capacity) {
       return true;
     }
     *p = '0';
-    if (p == finalPart || !IsDigit(p[-1])) break;
+    if (p == finalPart || !IsDigitChar(p[-1])) break;
     --p;
   }
   // The carry ran out of digits: part9 -> part10.

@@ -8,9 +8,6 @@ AesTables aesTables;
 
 namespace {
 
-// Hardware choice: -1 not decided yet.
-int hardwareChoice = -1;
-
 inline uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
 uint8_t Times2(uint8_t x) { return static_cast<uint8_t>((x << 1) ^ ((x & 0x80) ? 0x1B : 0)); }
@@ -160,15 +157,6 @@ size_t AesDecryptCbcTables(Aes128& aes, uint8_t* data, size_t length) {
   for (int c = 0; c < 4; ++c) AesStoreWord(aes.chain + 4 * c, chain[c]);
   SecureWipe(rk, sizeof rk);
   return whole;
-}
-
-void AesUseHardware(bool use) { hardwareChoice = use && AesHardwareAvailable() ? 1 : 0; }
-
-size_t AesDecryptCbc(Aes128& aes, uint8_t* data, size_t length) {
-  if (data == nullptr) return 0;
-  if (hardwareChoice < 0) AesUseHardware(true);
-  return hardwareChoice == 1 ? AesDecryptCbcHardware(aes, data, length)
-                             : AesDecryptCbcTables(aes, data, length);
 }
 
 void AesEncryptBlockExpanded(const uint8_t roundKeys[11][16], const uint8_t in[16], uint8_t out[16]) {

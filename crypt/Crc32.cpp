@@ -1,6 +1,8 @@
 // CRC-32 tables, the byte-wise and sliced update, and the choice of the fastest path.
 #include "crypt/Crc32.h"
 
+#include "platform/Endian.h"
+
 namespace {
 
 constexpr uint32_t kPolynomial = 0xEDB88320u;
@@ -50,10 +52,6 @@ const SlicedTables* MakeTables() {
 const SlicedTables& Tables() {
   static const SlicedTables* const tables = MakeTables();
   return *tables;
-}
-
-inline uint32_t LoadLe32(const unsigned char* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 using UpdateFunction = uint32_t (*)(uint32_t, const void*, size_t);

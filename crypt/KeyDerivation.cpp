@@ -28,6 +28,8 @@ struct DerivedKeyCache {
 };
 
 DerivedKeyCache cache;
+// Passwords and keys of the cache are secrets like any other: WipeAllSecrets clears them too.
+SecretRegion cacheRegion(&cache, sizeof cache);
 uint32_t computations = 0;
 
 void DigestToKey(const uint32_t digest[5], uint8_t key[16]) {

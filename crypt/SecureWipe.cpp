@@ -1,7 +1,6 @@
 #include "crypt/SecureWipe.h"
 
 #include <cstdint>
-#include "crypt/KeyDerivation.h"
 
 namespace {
 SecretRegion* firstRegion = nullptr;
@@ -32,7 +31,6 @@ SecretRegion::~SecretRegion() {
 
 void WipeAllSecrets() {
   for (SecretRegion* r = firstRegion; r != nullptr; r = r->next) SecureWipe(r->data, r->size);
-  WipeDerivedKeyCache();
 }
 
 size_t SecretRegionCount() {

@@ -2,8 +2,9 @@
 // removed by the compiler; SecureWipe cannot be.
 //
 // Every buffer that holds a password or a key derived from one registers itself with a
-// SecretRegion for as long as it lives. WipeAllSecrets clears all of them and the derived-key
-// cache: the end of a run calls it (EndRun too, which never returns to the destructors).
+// SecretRegion for as long as it lives (the derived-key cache for the whole process).
+// WipeAllSecrets clears all of them: the end of a run calls it (EndRun too, which never
+// returns to the destructors).
 #pragma once
 #include <cstddef>
 
@@ -27,7 +28,7 @@ class SecretRegion {
   SecretRegion* next = nullptr;
 };
 
-// Wipes every registered region and the derived-key cache. The regions stay registered.
+// Wipes every registered region. The regions stay registered.
 void WipeAllSecrets();
 // The number of regions registered now (tests).
 size_t SecretRegionCount();

@@ -15,6 +15,7 @@
 #include "run/DiskFile.h"
 #include "platform/FileSystem.h"
 #include "platform/PathRules.h"
+#include "platform/StringUtil.h"
 #include "run/RunHooks.h"
 #include "platform/WriteGuard.h"
 #include "unpack/LzDecoder.h"
@@ -39,12 +40,6 @@ void LogSkipped(const char* target) {
   if (line[0] != 0) Hooks().UiLogLine(line);
 }
 
-size_t WideLength(const WideChar* s) {
-  size_t n = 0;
-  while (s[n] != 0) ++n;
-  return n;
-}
-
 // out = prefix + name; false (out empty) when it does not fit kPathCapacity.
 bool JoinPath(const char* prefix, const char* name, char* out) {
   const size_t a = std::strlen(prefix);
@@ -57,8 +52,8 @@ bool JoinPath(const char* prefix, const char* name, char* out) {
 }
 
 bool JoinWidePath(const WideChar* prefix, const WideChar* name, WideChar* out) {
-  const size_t a = WideLength(prefix);
-  const size_t b = WideLength(name);
+  const size_t a = WideLen(prefix);
+  const size_t b = WideLen(name);
   out[0] = 0;
   if (a + b >= kPathCapacity) return false;
   std::memmove(out + a, name, (b + 1) * sizeof(WideChar));

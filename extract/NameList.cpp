@@ -1,22 +1,11 @@
 #include "extract/NameList.h"
 
 #include <cstring>
-
-namespace {
-
-size_t WideLength(const WideChar* s) {
-  size_t n = 0;
-  if (s != nullptr) {
-    while (s[n] != 0) ++n;
-  }
-  return n;
-}
-
-}  // namespace
+#include "platform/StringUtil.h"
 
 void NameList::Add(const char* name, const WideChar* wide) {
   const size_t length = name != nullptr ? std::strlen(name) : 0;
-  const size_t wideLength = WideLength(wide);
+  const size_t wideLength = wide != nullptr ? WideLen(wide) : 0;
   // Next hands names out into buffers of kPathCapacity units: a longer one could only be cut.
   if (length >= kPathCapacity || wideLength >= kPathCapacity) return;
   const size_t at = narrow.count;
@@ -40,7 +29,7 @@ bool NameList::Next(char* name, WideChar* wide) {
   const size_t length = std::strlen(narrow.items + readNarrow);
   std::memcpy(name, narrow.items + readNarrow, length + 1);
   readNarrow += length + 1;
-  const size_t wideLength = WideLength(wides.items + readWide);
+  const size_t wideLength = WideLen(wides.items + readWide);
   if (wide != nullptr) std::memcpy(wide, wides.items + readWide, (wideLength + 1) * sizeof(WideChar));
   readWide += wideLength + 1;
   return true;

@@ -53,6 +53,11 @@ bool DeleteOneFile(const char* name, const WideChar* wide = nullptr);
 // fit outSize; out then holds the source unchanged when it fits, else is empty.
 bool FullPathOf(const char* source, char* out, size_t outSize);
 
+// Room for a name in the system's form (POSIX: UTF-8): a wide name of 1023 units takes at most
+// three bytes a unit, and a full path joined from the current folder may reach the system's
+// own limit of 4096 bytes.
+constexpr size_t kHostPathCapacity = 4 * kPathCapacity;
+
 // The name to hand to the operating system: the wide name (converted to UTF-8) when given and
 // non-empty, else the narrow one; on POSIX backslashes (not trail bytes) become slashes.
 // False when it does not fit outSize (out is then empty). Windows: a plain bounded copy of

@@ -53,6 +53,16 @@ int CompareNoCaseN(const char* a, const char* b, size_t n) {
   return CompareNoCaseSpans(a, BoundedLen(a, n), b, BoundedLen(b, n));
 }
 
+bool EqualsNoCase(const char* a, const char* b) {
+  for (; *a != 0 && *b != 0; ++a, ++b) {
+    char x = *a, y = *b;
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
 bool IsPrintableAscii(const WideChar* s) {
   for (; *s != 0; ++s)
     if (*s < 0x20 || *s > 0x7F) return false;

@@ -35,6 +35,9 @@ int CompareNoCaseSpans(const char* a, size_t aLen, const char* b, size_t bLen);
 // user's locale; POSIX: ASCII letters folded, every other byte compared as itself).
 // 0 equal, negative less, positive greater.
 int CompareTextNoCase(const char* a, const char* b);
+// True when a and b are the same with only the ASCII letters folded, whatever the locale: for
+// fixed names such as file extensions, which must compare alike on every system.
+bool EqualsNoCase(const char* a, const char* b);
 // One byte upper-cased in the ANSI code page (CharUpperA on Windows; ASCII letters on POSIX).
 char UpperAnsiChar(char c);
 

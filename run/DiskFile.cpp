@@ -35,6 +35,13 @@ bool PrepareNames(const char* name, const WideChar* wideName, char* narrowOut,
   return narrowOut[0] != 0 || wideOut[0] != 0;
 }
 
+// The early end's close (CloseAllFiles): nothing more is reported, and a file still being
+// created is deleted, since what it holds is unfinished.
+bool CloseAtEnd(DiskFile* file) {
+  file->reportErrors = false;
+  return file->CreatedHere() ? file->CloseAndDelete() : file->Close();
+}
+
 }  // namespace
 
 DiskFile::DiskFile() = default;
@@ -66,7 +73,7 @@ bool DiskFile::OpenCommon(const char* name, const WideChar* wide, bool create, b
   createdHere = create;
   memcpy(narrowName, narrowBuf, sizeof narrowName);
   memcpy(wideName, wideBuf, sizeof wideName);
-  EnterOpenFile(this);
+  EnterOpenFile(this, CloseAtEnd);
   return true;
 }
 

@@ -105,7 +105,6 @@ class DiskFile {
   bool sharedWrite = false;
 
  private:
-  friend bool CloseAllFiles();
   bool StoreNames(const char* name, const WideChar* wideName);
   bool OpenCommon(const char* name, const WideChar* wideName, bool create, bool update,
                   bool shareWrite);

@@ -9,6 +9,7 @@ enum ExitCode : int32_t {
   ExitDamaged = 3,
   ExitWriteFailed = 5,
   ExitOpenFailed = 6,
+  ExitUsage = 7,  // the kiv tool: a command line it cannot use
   ExitNoMemory = 8,
   ExitCreateFailed = 9,
   ExitUserBreak = 255,

@@ -1,14 +1,14 @@
 // The process-wide open-file table. Single-threaded: only the run's one thread touches it.
 #include "run/OpenFileTable.h"
 
-#include "run/DiskFile.h"
-
 namespace {
 DiskFile* openFiles[kOpenFileSlots] = {};
+CloseListedFile closeListed = nullptr;
 int closingAll = 0;
 }  // namespace
 
-void EnterOpenFile(DiskFile* file) {
+void EnterOpenFile(DiskFile* file, CloseListedFile close) {
+  closeListed = close;
   DiskFile** freeSlot = nullptr;
   for (DiskFile*& slot : openFiles) {
     if (slot == file) return;
@@ -37,9 +37,7 @@ bool CloseAllFiles() {
   for (DiskFile*& slot : openFiles) {
     DiskFile* file = slot;
     if (file == nullptr) continue;
-    file->reportErrors = false;
-    bool ok = file->createdHere ? file->CloseAndDelete() : file->Close();
-    if (ok) {
+    if (closeListed(file)) {
       slot = nullptr;
     } else {
       all = false;

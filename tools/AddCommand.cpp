@@ -9,10 +9,6 @@
 #include "tools/pack/ArchiveBuilder.h"
 #include "tools/pack/LzEncoder.h"
 
-namespace {
-constexpr int kExitUsage = 7;
-}
-
 int RunAddCommand(const ToolOptions& options, TerminalHooks&) {
   BuildSettings settings;
   if (!options.filters.empty()) {
@@ -20,11 +16,11 @@ int RunAddCommand(const ToolOptions& options, TerminalHooks&) {
     LzEncodeOptions check;
     if (options.filters.size() > 1 || !ParseLzFilter(options.filters[0].c_str(), check)) {
       fprintf(stderr, "kiv: give one --filter: e8, e8e9, delta:N or audio:N (N channels from 1 to 32) or rgb:N (N bytes a row, a multiple of 3)\n");
-      return kExitUsage;
+      return ExitUsage;
     }
     if (options.ppm || options.level == 0) {
       fprintf(stderr, "kiv: --filter needs an LZ level (-m1 to -m5)\n");
-      return kExitUsage;
+      return ExitUsage;
     }
     settings.encoder.lzFilter = options.filters[0];
   }
@@ -35,7 +31,7 @@ int RunAddCommand(const ToolOptions& options, TerminalHooks&) {
   settings.threads = static_cast<unsigned>(options.threads);
   if (!settings.messagesFile.empty() && settings.sfxModule.empty()) {
     fprintf(stderr, "kiv: --messages goes with --sfx\n");
-    return kExitUsage;
+    return ExitUsage;
   }
   settings.commentFile = options.comment;
   settings.commentForm = options.commentForm == "utf16"   ? CommentUtf16
@@ -48,7 +44,7 @@ int RunAddCommand(const ToolOptions& options, TerminalHooks&) {
   settings.encoder.ppmMemoryMb = options.ppmMemoryMb;
   if (options.passwordGiven && options.password.empty()) {
     fprintf(stderr, "kiv: an empty password encrypts nothing\n");
-    return kExitUsage;
+    return ExitUsage;
   }
   settings.password = options.passwordGiven ? options.password : std::string();
   settings.encryptHeaders = !options.headerPassword.empty();

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kExitUsage = 7;
 // Service data is small: descriptors and test streams.
 constexpr uint64_t kLargestServiceFile = 64u << 20;
 
@@ -45,15 +44,15 @@ int RunAddWithLayout(const ToolOptions& options, BuildSettings& settings) {
     layout.volumeSize = ParseVolumeSize(options.volumeSize);
     if (layout.volumeSize == 0) {
       fprintf(stderr, "kiv: -v needs a size such as 100k, 5m or 1g\n");
-      return kExitUsage;
+      return ExitUsage;
     }
   } else if (options.oldVolumeNames) {
     fprintf(stderr, "kiv: --old-volume-names goes with -v\n");
-    return kExitUsage;
+    return ExitUsage;
   }
   if (settings.encryptHeaders) {
     fprintf(stderr, "kiv: -v, --acl and --stream cannot be combined with -hp\n");
-    return kExitUsage;
+    return ExitUsage;
   }
   layout.extensionStyle = options.oldVolumeNames;
   layout.sfx = !settings.sfxModule.empty();
@@ -73,7 +72,7 @@ int RunAddWithLayout(const ToolOptions& options, BuildSettings& settings) {
     block.name = "ACL";
     if (!ReadWholeFile(file, block.data)) {
       fprintf(stderr, "kiv: cannot read the security data %s\n", file.c_str());
-      return kExitUsage;
+      return ExitUsage;
     }
     extra.push_back(std::move(block));
   }
@@ -85,7 +84,7 @@ int RunAddWithLayout(const ToolOptions& options, BuildSettings& settings) {
     if (eq == std::string::npos || block.serviceData.empty() ||
         !ReadWholeFile(spec.substr(eq + 1), block.data)) {
       fprintf(stderr, "kiv: --stream needs NAME=FILE with a readable file: %s\n", spec.c_str());
-      return kExitUsage;
+      return ExitUsage;
     }
     extra.push_back(std::move(block));
   }

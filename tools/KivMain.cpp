@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "run/ErrorState.h"
 #include "run/RunState.h"
 #include "crypt/SecureWipe.h"
 #include "tools/Commands.h"
@@ -11,10 +12,6 @@
 #ifndef KIV_VERSION
 #define KIV_VERSION "0.1.0"
 #endif
-
-namespace {
-constexpr int kExitUsage = 7;
-}
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
@@ -32,7 +29,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseToolOptions(argc, argv, options, error)) {
     fprintf(stderr, "kiv: %s\n", error.c_str());
-    return kExitUsage;
+    return ExitUsage;
   }
   // The command line's passwords are wiped on every way out, EndRun's included.
   SecretRegion passwordRegion(options.password.empty() ? nullptr : &options.password[0],

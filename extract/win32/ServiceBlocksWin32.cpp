@@ -14,6 +14,8 @@
 #include "run/DiskFile.h"
 #include "platform/FileSystem.h"
 #include "run/GrowArray.h"
+#include "platform/StringUtil.h"
+#include "platform/win32/Win32Basics.h"
 
 namespace {
 
@@ -25,8 +27,6 @@ constexpr uint32_t kReadOnlyAttribute = 0x01;
 
 bool privilegesTried = false;
 bool securityPrivilegeHeld = false;
-
-bool IsNtFamily() { return (GetVersion() & 0x80000000u) == 0; }
 
 bool EnableOnePrivilege(HANDLE token, const char* name) {
   TOKEN_PRIVILEGES privileges;
@@ -46,17 +46,6 @@ void EnablePrivileges() {
   if (EnableOnePrivilege(token, "SeSecurityPrivilege")) securityPrivilegeHeld = true;
   EnableOnePrivilege(token, "SeRestorePrivilege");
   CloseHandle(token);
-}
-
-size_t UnitLength(const WideChar* s) {
-  size_t n = 0;
-  while (s[n] != 0) ++n;
-  return n;
-}
-
-void ToFiletime(FileTime t, FILETIME& out) {
-  out.dwLowDateTime = static_cast<DWORD>(t);
-  out.dwHighDateTime = static_cast<DWORD>(t >> 32);
 }
 
 }  // namespace
@@ -111,7 +100,7 @@ void WriteAlternateStream(ArchiveReader& reader, const char* targetName,
     return;
   }
   WideChar target[kStreamNameCapacity];
-  size_t length = UnitLength(base);
+  size_t length = WideLen(base);
   if (length == 1) {
     target[0] = '.';
     target[1] = '\\';
@@ -156,10 +145,8 @@ void WriteAlternateStream(ArchiveReader& reader, const char* targetName,
   if (haveFile) {
     DiskFile file;
     if (file.OpenExisting(targetName, wideTargetName, true, true)) {
-      FILETIME created, accessed, modified;
-      ToFiletime(found.rawCreated, created);
-      ToFiletime(found.rawAccessed, accessed);
-      ToFiletime(found.rawModified, modified);
+      FILETIME created = ToFiletime(found.rawCreated), accessed = ToFiletime(found.rawAccessed),
+               modified = ToFiletime(found.rawModified);
       // A time the lookup did not give is left alone.
       SetFileTime(reinterpret_cast<HANDLE>(file.Handle()), found.rawCreated ? &created : nullptr,
                   found.rawAccessed ? &accessed : nullptr, found.rawModified ? &modified : nullptr);

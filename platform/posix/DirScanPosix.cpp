@@ -18,9 +18,6 @@
 
 namespace {
 
-// UTF-8 of a wide name can take three bytes per unit.
-constexpr size_t kHostPathCapacity = kPathCapacity * 3;
-
 struct Search {
   std::string folder;              // the mask's folder part as given, separator included
   std::string hostFolder;          // the same for the system calls

@@ -16,9 +16,6 @@ namespace {
 // A single read or write call moves at most this much (Linux moves at most about 2 GiB).
 constexpr size_t kMaxTransfer = size_t{1} << 30;
 
-// UTF-8 of a wide name can take three bytes per unit.
-constexpr size_t kHostPathCapacity = kPathCapacity * 3;
-
 int Descriptor(FileHandle h) { return static_cast<int>(h); }
 
 }  // namespace

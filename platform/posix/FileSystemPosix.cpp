@@ -15,9 +15,6 @@
 
 namespace {
 
-// A wide name of 1023 units may take three bytes per unit in UTF-8.
-constexpr size_t kHostPathCapacity = 4 * kPathCapacity;
-
 struct HostPath {
   char text[kHostPathCapacity];
   bool ok;

@@ -8,9 +8,6 @@
 
 namespace {
 
-// UTF-8 of a wide name can take three bytes per unit.
-constexpr size_t kHostPathCapacity = 3 * kPathCapacity;
-
 struct Identity {
   dev_t device;
   ino_t inode;

@@ -10,17 +10,9 @@
 #include "platform/DirScanNative.h"
 #include "platform/PathRules.h"
 #include "platform/StringUtil.h"
+#include "platform/win32/Win32Basics.h"
 
 namespace {
-
-bool IsNtFamily() {
-  static const bool nt = (GetVersion() & 0x80000000u) == 0;
-  return nt;
-}
-
-FileTime FromFiletime(const FILETIME& ft) {
-  return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-}
 
 struct Search {
   HANDLE handle = INVALID_HANDLE_VALUE;

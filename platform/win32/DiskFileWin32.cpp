@@ -4,6 +4,7 @@
 
 #include "platform/DiskFileNative.h"
 #include "platform/FileSystem.h"
+#include "platform/win32/Win32Basics.h"
 
 namespace {
 
@@ -11,17 +12,6 @@ namespace {
 constexpr size_t kMaxTransfer = size_t{1} << 30;
 
 HANDLE H(FileHandle h) { return reinterpret_cast<HANDLE>(h); }
-
-FILETIME ToFiletime(FileTime t) {
-  FILETIME ft;
-  ft.dwLowDateTime = static_cast<DWORD>(t);
-  ft.dwHighDateTime = static_cast<DWORD>(t >> 32);
-  return ft;
-}
-
-FileTime FromFiletime(const FILETIME& ft) {
-  return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-}
 
 }  // namespace
 

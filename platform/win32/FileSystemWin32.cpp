@@ -4,13 +4,9 @@
 #include "platform/FileSystem.h"
 #include "platform/StringUtil.h"
 #include "platform/TimeStamp.h"
+#include "platform/win32/Win32Basics.h"
 
 namespace {
-
-bool IsNtFamily() {
-  static const bool nt = (GetVersion() & 0x80000000u) == 0;
-  return nt;
-}
 
 LPCWSTR W(const WideChar* s) { return reinterpret_cast<LPCWSTR>(s); }
 
@@ -75,8 +71,7 @@ void SetDirectoryTimes(const char* name, const FileStamp* modified, const FileSt
     if (stamps[i] == nullptr || !stamps[i]->IsSet()) continue;
     FileTime t = stamps[i]->ToFileTime();
     if (t == 0) continue;  // not a valid date
-    ft[i].dwLowDateTime = static_cast<DWORD>(t & 0xFFFFFFFFu);
-    ft[i].dwHighDateTime = static_cast<DWORD>(t >> 32);
+    ft[i] = ToFiletime(t);
     use[i] = &ft[i];
   }
   SetFileTime(h, use[0], use[1], use[2]);

@@ -2,21 +2,7 @@
 #include <windows.h>
 
 #include "platform/TimeStamp.h"
-
-namespace {
-
-FILETIME ToFiletime(FileTime t) {
-  FILETIME ft;
-  ft.dwLowDateTime = static_cast<DWORD>(t);
-  ft.dwHighDateTime = static_cast<DWORD>(t >> 32);
-  return ft;
-}
-
-FileTime FromFiletime(const FILETIME& ft) {
-  return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-}
-
-}  // namespace
+#include "platform/win32/Win32Basics.h"
 
 bool UtcToLocalFileTime(FileTime utc, FileTime* local) {
   FILETIME in = ToFiletime(utc), out;

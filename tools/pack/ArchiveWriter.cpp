@@ -45,7 +45,7 @@ ByteVector StartHeader(uint8_t type, uint16_t flags) {
 bool Seal(ByteVector& header) {
   if (header.size() > kLargestHeadSize) return false;
   StoreLe16(&header[5], static_cast<uint32_t>(header.size()));
-  const uint32_t crc = ~UpdateCrc(0xFFFFFFFFu, header.data() + 2, header.size() - 2);
+  const uint32_t crc = Crc32(header.data() + 2, header.size() - 2);
   StoreLe16(&header[0], crc);
   return true;
 }

@@ -7,7 +7,6 @@
 namespace {
 
 constexpr size_t kInputPiece = 1u << 18;  // LZ input per step, keeping the pending output small
-constexpr size_t kDrainSize = 1u << 16;
 constexpr size_t kTrialSample = 1u << 20;  // bytes of an entry packed both ways
 constexpr uint64_t kTrialMinimum = 16u << 10;  // smaller entries follow the entry before
 // PPM is taken when its sample is at least this much smaller (in 1/64): it decodes several
@@ -190,7 +189,7 @@ void AutoEntryEncoder::Encode(const uint8_t* data, size_t size, PackedSink& sink
     lz.Encode(data, n, pending);
     data += n;
     size -= n;
-    if (pending.size() >= kDrainSize) Drain(sink);
+    if (pending.size() >= kEncoderDrainSize) Drain(sink);
   }
 }
 

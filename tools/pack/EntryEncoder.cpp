@@ -8,8 +8,6 @@
 namespace {
 constexpr int kFirstAutoPpmLevel = 4;
 constexpr uint32_t kBestLevelPpmMemoryMb = 128;
-// The range coder's output is handed on once this much has gathered.
-constexpr size_t kDrainSize = 1u << 16;
 }  // namespace
 
 PpmEntryEncoder::PpmEntryEncoder(const PpmEncodeOptions& options, uint8_t method)
@@ -51,11 +49,11 @@ void PpmEntryEncoder::Encode(const uint8_t* data, size_t size, PackedSink& sink)
   }
   // Pieces keep the pending output short; the model sees one continuous stream.
   while (size > 0) {
-    const size_t n = size < kDrainSize ? size : kDrainSize;
+    const size_t n = size < kEncoderDrainSize ? size : kEncoderDrainSize;
     encoder.EncodeLiterals(data, n);
     data += n;
     size -= n;
-    if (pending.size() >= kDrainSize) Drain(sink);
+    if (pending.size() >= kEncoderDrainSize) Drain(sink);
   }
 }
 

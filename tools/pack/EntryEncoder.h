@@ -19,6 +19,10 @@
 #include "archive/BlockFormat.h"
 #include "tools/pack/PpmEncoder.h"
 
+// An encoder hands its gathered output to the sink once this much is pending: the output stays
+// short while the input is read in larger pieces.
+constexpr size_t kEncoderDrainSize = 1u << 16;
+
 // Where an encoder puts its packed bytes.
 class PackedSink {
  public:

@@ -70,7 +70,7 @@ void EntryWorker::Loop() {
 void EntryWorker::Pack() {
   result.packed.clear();
   result.unpackedSize = input.size();
-  result.crc = ~UpdateCrc(0xFFFFFFFFu, input.data(), input.size());
+  result.crc = Crc32(input.data(), input.size());
   MemorySink sink(result.packed);
   result.ok = encoder->BeginEntry(input.size(), false, sink);
   if (!result.ok) return;

@@ -1,9 +1,7 @@
 #include "tools/pack/LzEntryEncoder.h"
 
 namespace {
-// Packed output is handed on in pieces of about this size; input is taken in pieces so that
-// the pending output stays small.
-constexpr size_t kDrainSize = 1u << 16;
+// Input is taken in pieces so that the pending output stays small.
 constexpr size_t kInputPiece = 1u << 18;
 }  // namespace
 
@@ -26,7 +24,7 @@ void LzEntryEncoder::Encode(const uint8_t* data, size_t size, PackedSink& sink) 
     encoder.Encode(data, n, pending);
     data += n;
     size -= n;
-    if (pending.size() >= kDrainSize) Drain(sink);
+    if (pending.size() >= kEncoderDrainSize) Drain(sink);
   }
 }
 

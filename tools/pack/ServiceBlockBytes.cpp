@@ -17,7 +17,7 @@ std::vector<uint8_t> ServiceBlockHeader(const std::string& name,
   StoreLe32(&h[7], static_cast<uint32_t>(data.size()));
   StoreLe32(&h[11], static_cast<uint32_t>(data.size()));
   h[15] = HostWindows;
-  StoreLe32(&h[16], UpdateCrc(0xFFFFFFFFu, data.data(), data.size()) ^ 0xFFFFFFFFu);
+  StoreLe32(&h[16], Crc32(data.data(), data.size()));
   StoreLe32(&h[20], 0);
   h[24] = VersionStored;
   h[25] = MethodStored;

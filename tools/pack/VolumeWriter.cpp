@@ -11,6 +11,7 @@
 #include "run/DiskFile.h"
 #include "platform/FileSystem.h"
 #include "platform/PathRules.h"
+#include "platform/StringUtil.h"
 #include "tools/pack/ServiceBlockBytes.h"
 
 namespace {
@@ -19,16 +20,6 @@ constexpr size_t kEndBlockSize = kCommonHeadSize;
 constexpr size_t kCopyPiece = 1u << 20;
 
 void SealHeader(std::vector<uint8_t>& h) { StoreLe16(h.data(), HeaderCrc(h.data(), h.size())); }
-
-bool EqualsNoCase(const std::string& a, const char* b) {
-  if (a.size() != std::strlen(b)) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != b[i]) return false;
-  }
-  return true;
-}
 
 // One block of the built archive: its header and where its data lies (or extra data).
 struct SourceBlock {
@@ -292,7 +283,7 @@ std::string FirstVolumeName(const std::string& archiveName, const VolumeLayout& 
   std::string base = archiveName;
   const char* ext = ExtensionOf(base.c_str());
   if (ext != nullptr) {
-    const std::string e(ext + 1);
+    const char* e = ext + 1;
     if (EqualsNoCase(e, "kiv") || EqualsNoCase(e, "exe") || EqualsNoCase(e, "sfx")) {
       base.resize(static_cast<size_t>(ext - base.c_str()));
     }

@@ -7,6 +7,7 @@
 
 #include "platform/TimeStamp.h"
 #include "platform/Types.h"
+#include "platform/win32/Win32Basics.h"
 #include "ui/PromptText.h"
 #include "ui/module/DialogHook.h"
 
@@ -88,8 +89,7 @@ void InitReplaceDialog(HWND dialog, const ReplaceRequest& request) {
   FindClose(search);
 
   FileStamp stamp;
-  stamp.FromFileTime((static_cast<FileTime>(found.ftLastWriteTime.dwHighDateTime) << 32) |
-                     found.ftLastWriteTime.dwLowDateTime);
+  stamp.FromFileTime(FromFiletime(found.ftLastWriteTime));
   ShowTime(dialog, kIdReplaceOldTime, stamp, texts.modified);
   const bool existingIsFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   if (!existingIsFolder) {
