@@ -3,14 +3,16 @@
 #include <cstdint>
 
 // Percent of done in total, rounded down: 0 for an empty total, 100 once done passes total.
-// Above 1000000 both are divided by 256 first, so that done * 100 fits 32 bits.
+// Above 1000000 both are divided by 256 first, so that done * 100 fits 32 bits. Both limits
+// are judged on the counts as given: a total below 256 that the division would make 0 must
+// not send a bar that is past its end back to 0.
 constexpr uint32_t ToPercent(uint32_t done, uint32_t total) {
+  if (total == 0) return 0;
+  if (done > total) return 100;
   if (done > 1000000) {
     done /= 256;
     total /= 256;
   }
-  if (total == 0) return 0;
-  if (done > total) return 100;
   return done * 100 / total;
 }
 

@@ -21,7 +21,8 @@ TEST(ProgressPercent, Rules) {
       {1500000, 3000000, 50},      // above: both divided by 256 first
       {1000001, 1000000, 100},
       {4000000000u, 4294967295u, 93},
-      {2000000, 255, 0},           // the division leaves a total of 0
+      {300, 255, 100},             // past a small total
+      {2000000, 255, 100},         // still full, though the division would leave a total of 0
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ToPercent(c.done, c.total), c.percent) << c.done << " of " << c.total;
