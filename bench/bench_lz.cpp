@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/BenchTiming.h"
+#include "tests/common/MemoryIo.h"
 #include "tools/pack/LzEncoder.h"
 #include "unpack/LzDecoder.h"
 
@@ -104,30 +105,14 @@ const Corpus& GetCorpus() {
   return *corpus;
 }
 
-// Packed bytes from memory, unpacked bytes into a buffer.
-class BufferIo : public UnpackIo {
- public:
-  int32_t ReadPackedData(uint8_t* buffer, int32_t count) override {
-    const size_t n = std::min<size_t>(size_t(count), packed->size() - readPos);
-    std::memcpy(buffer, packed->data() + readPos, n);
-    readPos += n;
-    return int32_t(n);
-  }
-  void WriteUnpackedData(const uint8_t* data, size_t size) override {
-    const size_t n = std::min(size, output.size() - written);
-    std::memcpy(output.data() + written, data, n);
-    written += n;
-  }
-  const std::vector<uint8_t>* packed = nullptr;
-  size_t readPos = 0;
-  std::vector<uint8_t> output;
-  size_t written = 0;
-};
+// Packed bytes from memory, unpacked bytes into a buffer reserved for the whole corpus.
+using test_support::MemoryIo;
 
 // One decode of the whole corpus by each decoder, into the given buffer or io.
-void DecodeKivOnce(const Corpus& corpus, BufferIo& io, LzDecoder& decoder) {
+void DecodeKivOnce(const Corpus& corpus, MemoryIo& io, LzDecoder& decoder) {
   io.readPos = 0;
   io.written = 0;
+  io.output.clear();
   decoder.unpackedTarget = int64_t(corpus.data.size());
   decoder.Unpack(29, false);
 }
@@ -148,11 +133,11 @@ void DecodeLibdeflateOnce(const Corpus& corpus, libdeflate_decompressor* d,
 // Our decoder with its own window, reading the -m3 stream and writing into a corpus-sized buffer.
 struct KivDecoding {
   explicit KivDecoding(const Corpus& corpus) : decoder(&io) {
-    io.packed = &corpus.kiv;
-    io.output.resize(corpus.data.size());
+    io.packed = corpus.kiv;
+    io.output.reserve(corpus.data.size());
     decoder.AttachWindow(nullptr);
   }
-  BufferIo io;
+  MemoryIo io;
   LzDecoder decoder;
 };
 

@@ -13,6 +13,7 @@
 #include "run/RunState.h"
 #include "extract/Extractor.h"
 #include "run/RunHooks.h"
+#include "tests/common/ScratchFolder.h"
 #include "ui/Messages.h"
 
 namespace {
@@ -42,24 +43,21 @@ class QuietHooks : public RunHooks {
 };
 
 QuietHooks hooks;
-fs::path work;
-
-void RemoveWork() {
-  std::error_code ec;
-  fs::remove_all(work, ec);
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (work.empty()) {
-    work = fs::temp_directory_path() / ("kiv_fuzz_extract_" + std::to_string(getpid()));
+  // Removed with everything in it when the process ends.
+  static test_support::ScratchFolder scratch("kiv_fuzz_extract_" + std::to_string(getpid()));
+  static bool started = false;
+  if (!started) {
+    started = true;
     SetRunHooks(&hooks);
     UseMessageTable(nullptr);
-    std::atexit(RemoveWork);
   }
+  scratch.Empty();
+  const fs::path& work = scratch.Root();
   std::error_code ec;
-  fs::remove_all(work, ec);
   fs::create_directories(work / "dest");
   const std::string archive = (work / "in.kiv").string();
   if (std::FILE* f = std::fopen(archive.c_str(), "wb")) {

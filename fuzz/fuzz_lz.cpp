@@ -8,43 +8,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/common/MemoryIo.h"
 #include "unpack/LzDecoder.h"
 
 namespace {
 
-class SpanIo : public UnpackIo {
- public:
-  int32_t ReadPackedData(uint8_t* buffer, int32_t count) override {
-    if (count < 0 || count % 16 != 0) abort();  // whole units for in-place decryption
-    size_t left = size - pos;
-    size_t n = left < static_cast<size_t>(count) ? left : static_cast<size_t>(count);
-    if (n > piece) n = piece;
-    std::memcpy(buffer, data + pos, n);
-    pos += n;
-    return static_cast<int32_t>(n);
-  }
-  void WriteUnpackedData(const uint8_t* out, size_t n) override {
-    // Touch the bytes so that a read outside the window or filter memory is noticed.
-    for (size_t i = 0; i < n; ++i) checksum = checksum * 31 + out[i];
-    written += n;
-  }
-  const uint8_t* data = nullptr;
-  size_t size = 0;
-  size_t pos = 0;
-  size_t piece = SIZE_MAX;
-  uint64_t written = 0;
-  uint32_t checksum = 0;
-};
-
 LzDecoder* decoder = nullptr;
-SpanIo* io = nullptr;
+test_support::MemoryIo* io = nullptr;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   if (decoder == nullptr) {
-    io = new SpanIo;
+    io = new test_support::MemoryIo;
+    io->wholeUnitsOnly = true;  // whole units for in-place decryption
+    io->keepOutput = false;     // only counted and checksummed: filter output can be large
     decoder = new LzDecoder(io);
     decoder->AttachWindow(nullptr);
     // Hostile programs may loop; a smaller budget keeps each run short.
@@ -52,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   bool solid = data[0] & 1;
   static const size_t pieces[4] = {SIZE_MAX, 16, 1000, 7};
-  io->piece = pieces[(data[0] >> 1) & 3];
+  io->maxPiece = pieces[(data[0] >> 1) & 3];
   int64_t target = (data[0] & 8) ? 1000 : (1 << 20);
   size_t split = static_cast<size_t>(data[1] | (data[2] << 8));
   data += 3;
@@ -63,10 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* parts[2] = {data, data + split};
   size_t sizes[2] = {split, size - split};
   for (int i = 0; i < 2; ++i) {
-    io->data = parts[i];
-    io->size = sizes[i];
-    io->pos = 0;
-    io->written = 0;
+    io->NextEntry(std::vector<uint8_t>(parts[i], parts[i] + sizes[i]));
     decoder->unpackedTarget = target;
     decoder->Unpack(29, i == 1 && solid);
     // Window data is clipped to the target; filter output (up to 256 KiB a filter) is not,

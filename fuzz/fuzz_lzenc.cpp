@@ -16,28 +16,13 @@
 #include <memory>
 #include <vector>
 
+#include "tests/common/MemoryIo.h"
+#include "tests/common/VectorSink.h"
 #include "tools/pack/AutoEntryEncoder.h"
 #include "tools/pack/LzEncoder.h"
 #include "unpack/LzDecoder.h"
 
 namespace {
-
-class Io : public UnpackIo {
- public:
-  int32_t ReadPackedData(uint8_t* buffer, int32_t count) override {
-    size_t n = packed.size() - readPos;
-    if (n > size_t(count)) n = size_t(count);
-    if (n > 0) std::memcpy(buffer, packed.data() + readPos, n);
-    readPos += n;
-    return int32_t(n);
-  }
-  void WriteUnpackedData(const uint8_t* data, size_t size) override {
-    out.insert(out.end(), data, data + size);
-  }
-  std::vector<uint8_t> packed;
-  size_t readPos = 0;
-  std::vector<uint8_t> out;
-};
 
 constexpr int kConfigs = 14;
 constexpr int kAutoConfig = 8;
@@ -46,14 +31,6 @@ constexpr int kMediaConfig = 12;
 constexpr int kAutoSearchConfig = 13;  // PPM order and memory by trial, in small pools
 constexpr size_t kPeHeadSize = 0x200;
 constexpr size_t kMediaHeadSize = 54;
-
-struct VectorSink : PackedSink {
-  void Put(const void* data, size_t size) override {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    bytes->insert(bytes->end(), p, p + size);
-  }
-  std::vector<uint8_t>* bytes = nullptr;
-};
 
 AutoEntryEncoder& AutoEncoder(bool search) {
   static std::unique_ptr<AutoEntryEncoder> encoders[2];
@@ -157,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* payload = data + 3;
   const size_t bounds[4] = {0, cut1, cut2, size - 3};
 
-  static Io io;
+  static test_support::MemoryIo io;
   // The PPM model lives on across non-solid starts, on both sides: each entry encoder that
   // keeps one needs a decoder of its own (the LZ-only set-ups share the first).
   static LzDecoder* decoders[2] = {};
@@ -167,8 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     decoder->AttachWindow(nullptr);
   }
   std::vector<uint8_t> entry;
-  VectorSink sink;
-  sink.bytes = &io.packed;
+  test_support::VectorSink sink;
   for (int e = 0; e < 3; ++e) {
     const bool entrySolid = solid && e > 0;
     const uint8_t* part = payload + bounds[e];
@@ -196,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       part = entry.data();
       n = entry.size();
     }
-    io.packed.clear();
+    sink.bytes.clear();
     if (config == kAutoConfig || config == kAutoSearchConfig) {
       AutoEntryEncoder& encoder = AutoEncoder(config == kAutoSearchConfig);
       if (!encoder.BeginEntry(n, entrySolid, sink)) std::abort();
@@ -219,17 +195,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       size_t at = 0, piece = config == kPeConfig ? kPeHeadSize : config == kMediaConfig ? n : 1;
       while (at < n) {
         const size_t k = piece < n - at ? piece : n - at;
-        encoder.Encode(part + at, k, io.packed);
+        encoder.Encode(part + at, k, sink.bytes);
         at += k;
         piece = piece * 3 + 1;
       }
-      encoder.FinishEntry(io.packed);
+      encoder.FinishEntry(sink.bytes);
     }
-    io.readPos = 0;
-    io.out.clear();
+    io.NextEntry(sink.bytes);
     decoder->unpackedTarget = int64_t(n);
     decoder->Unpack(29, entrySolid);
-    if (io.out.size() != n || (n > 0 && std::memcmp(io.out.data(), part, n) != 0)) std::abort();
+    if (io.output.size() != n || (n > 0 && std::memcmp(io.output.data(), part, n) != 0)) std::abort();
   }
   return 0;
 }

@@ -11,21 +11,16 @@
 #include "run/RunState.h"
 #include "crypt/Crc32.h"
 #include "run/RunHooks.h"
+#include "tests/common/ByteWriters.h"
 #include "tests/common/RecordingHooks.h"
 
 namespace archive_test {
 
 using Bytes = std::vector<uint8_t>;
 
-inline void Put8(Bytes& b, uint32_t v) { b.push_back(static_cast<uint8_t>(v)); }
-inline void Put16(Bytes& b, uint32_t v) {
-  Put8(b, v);
-  Put8(b, v >> 8);
-}
-inline void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v);
-  Put16(b, v >> 16);
-}
+using test_support::Put16;
+using test_support::Put32;
+using test_support::Put8;
 inline void PutText(Bytes& b, const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
 inline void PutBytes(Bytes& b, const Bytes& s) { b.insert(b.end(), s.begin(), s.end()); }
 
@@ -33,7 +28,7 @@ inline const Bytes kMarker = {'K', 'i', 'v', '!', 0x1A, 0x07, 0x00};
 
 // Writes the low 16 bits of the CRC-32 of header[2, crcEnd) into header[0, 2).
 inline void SealHeader(Bytes& header, size_t crcEnd) {
-  const uint32_t crc = ~UpdateCrc(0xFFFFFFFFu, header.data() + 2, crcEnd - 2);
+  const uint32_t crc = Crc32(header.data() + 2, crcEnd - 2);
   header[0] = static_cast<uint8_t>(crc);
   header[1] = static_cast<uint8_t>(crc >> 8);
 }

@@ -19,7 +19,7 @@ using archive_test::NameBytes;
 
 constexpr uint16_t kNumberNaming = 0x0011;
 
-uint32_t Crc(const Bytes& b) { return ~UpdateCrc(0xFFFFFFFFu, b.data(), b.size()); }
+uint32_t Crc(const Bytes& b) { return Crc32(b.data(), b.size()); }
 
 Bytes Part(const std::string& name, uint16_t flags, const Bytes& data, uint32_t crc, uint32_t size) {
   EntryFields f;

@@ -22,7 +22,7 @@ using namespace archive_test;
 constexpr uint16_t kNumberNaming = 0x0011;  // MultiVolume | NewVolumeNaming
 constexpr uint16_t kExtensionNaming = 0x0001;
 
-uint32_t Crc(const Bytes& b) { return ~UpdateCrc(0xFFFFFFFFu, b.data(), b.size()); }
+uint32_t Crc(const Bytes& b) { return Crc32(b.data(), b.size()); }
 
 Bytes Part(uint16_t flags, const Bytes& data, uint32_t crc, uint32_t unpacked) {
   EntryFields f;

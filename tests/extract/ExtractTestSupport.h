@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "platform/CodePage.h"
 #include "run/RunHooks.h"
 #include "tests/common/RecordingHooks.h"
+#include "tests/common/ScratchFolder.h"
+#include "tests/common/TestName.h"
 #include "tests/archive/ArchiveTestSupport.h"
 #include "ui/Messages.h"
 
@@ -124,23 +127,16 @@ class ExtractTest : public ::testing::Test {
     ::Run() = RunState();
     SetRunHooks(&hooks);
     UseMessageTable(nullptr);
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string leaf = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : leaf) {
-      if (c == '/' || c == '<' || c == '>') c = '_';
-    }
-    root = fs::path(KIV_BINARY_DIR) / "extract_scratch" / leaf;
-    std::error_code ec;
-    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root, ec);
+    scratch = std::make_unique<test_support::ScratchFolder>(
+        test_support::TestFileName(""), fs::path(KIV_BINARY_DIR) / "extract_scratch");
+    root = scratch->Root();
     fs::create_directories(root / "dest");
     dest = root / "dest";
   }
   void TearDown() override {
     SetRunHooks(nullptr);
     ::Run() = RunState();
-    std::error_code ec;
-    fs::remove_all(root, ec);
+    scratch.reset();
   }
 
   std::string WriteArchive(const Bytes& bytes, const std::string& name = "test.kiv") {
@@ -173,6 +169,7 @@ class ExtractTest : public ::testing::Test {
   }
 
   RecordingHooks hooks;
+  std::unique_ptr<test_support::ScratchFolder> scratch;
   fs::path root;
   fs::path dest;
   bool ended = false;

@@ -54,7 +54,7 @@ inline Bytes ServiceBlockBytes(const std::string& name, const Bytes& serviceData
   f.name = archive_test::NameBytes(name);
   f.tail = serviceData;
   f.packedSize = f.unpackedSize = static_cast<uint32_t>(data.size());
-  f.dataCrc = ~UpdateCrc(0xFFFFFFFFu, data.data(), data.size());
+  f.dataCrc = Crc32(data.data(), data.size());
   f.attributes = 0;
   return archive_test::Concat({archive_test::EntryHeader(f), data});
 }

@@ -5,22 +5,14 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/common/ByteWriters.h"
 #include "tools/pack/CodeSections.h"
 
 namespace {
 
-void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  b[at] = uint8_t(v);
-  b[at + 1] = uint8_t(v >> 8);
-}
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  Put16(b, at, v & 0xFFFF);
-  Put16(b, at + 2, v >> 16);
-}
-void Put64(std::vector<uint8_t>& b, size_t at, uint64_t v) {
-  Put32(b, at, uint32_t(v));
-  Put32(b, at + 4, uint32_t(v >> 32));
-}
+using test_support::Put16;
+using test_support::Put32;
+using test_support::Put64;
 
 struct Section {
   uint32_t rawStart, rawSize, traits;

@@ -11,6 +11,7 @@
 #include "crypt/Aes128.h"
 #include "crypt/KeyDerivation.h"
 #include "tests/archive/ArchiveTestSupport.h"
+#include "tests/common/VectorSink.h"
 #include "tools/pack/ArchiveWriter.h"
 #include "tools/pack/EntryCipher.h"
 
@@ -23,14 +24,7 @@ Bytes ReadBack(const char* path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class VectorSink : public PackedSink {
- public:
-  void Put(const void* data, size_t size) override {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    bytes.insert(bytes.end(), p, p + size);
-  }
-  Bytes bytes;
-};
+using test_support::VectorSink;
 
 const uint8_t kSalt[8] = {3, 1, 4, 1, 5, 9, 2, 6};
 

@@ -7,17 +7,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/common/VectorSink.h"
 #include "tools/pack/EntryEncoder.h"
 
 namespace entrytest {
 
-struct VectorSink : PackedSink {
-  void Put(const void* data, size_t size) override {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    bytes.insert(bytes.end(), p, p + size);
-  }
-  std::vector<uint8_t> bytes;
-};
+using test_support::VectorSink;
 
 inline std::vector<uint8_t> Pack(EntryEncoder& encoder, const std::vector<uint8_t>& data,
                                  bool solid) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "crypt/Crc32.h"
+#include "tests/common/VectorSink.h"
 #include "tests/pack/LzTestSupport.h"
 #include "tools/pack/LzEncoder.h"
 #include "tools/pack/LzEntryEncoder.h"
@@ -327,15 +328,7 @@ TEST(LzEncoderRoundTrip, BestLevelEndsBlocksWhereTheDataChanges) {
 
 // The archive builder's face: method by level, pieces in, packed pieces out.
 TEST(LzEncoderRoundTrip, EntryEncoderFace) {
-  struct VectorSink : PackedSink {
-    void Put(const void* data, size_t size) override {
-      const uint8_t* p = static_cast<const uint8_t*>(data);
-      bytes.insert(bytes.end(), p, p + size);
-      ++calls;
-    }
-    std::vector<uint8_t> bytes;
-    int calls = 0;
-  };
+  using test_support::VectorSink;
   for (int level = 1; level <= 5; ++level) {
     LzEncodeOptions options;
     options.level = level;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/common/ByteWriters.h"
 #include "tests/pack/LzTestSupport.h"
 #include "tools/pack/FilterDetect.h"
 #include "tools/pack/LzEncoder.h"
@@ -18,14 +19,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void Put16(Bytes& b, size_t at, uint32_t v) {
-  b[at] = uint8_t(v);
-  b[at + 1] = uint8_t(v >> 8);
-}
-void Put32(Bytes& b, size_t at, uint32_t v) {
-  Put16(b, at, v & 0xFFFF);
-  Put16(b, at + 2, v >> 16);
-}
+using test_support::Put16;
+using test_support::Put32;
 
 uint32_t Noise(uint32_t& x) {
   x = x * 1103515245u + 12345u;

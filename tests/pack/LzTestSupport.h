@@ -12,33 +12,13 @@
 
 #include "crypt/Crc32.h"
 #include "tests/common/LzFormatTables.h"
+#include "tests/common/MemoryIo.h"
 #include "tests/pack/PpmTestData.h"
 #include "unpack/LzDecoder.h"
 
 namespace lzenc {
 
-// Packed bytes in, unpacked bytes out; one entry at a time.
-class EntryIo : public UnpackIo {
- public:
-  int32_t ReadPackedData(uint8_t* buffer, int32_t count) override {
-    size_t n = std::min<size_t>({size_t(count), packed.size() - readPos, maxPiece});
-    if (n > 0) std::memcpy(buffer, packed.data() + readPos, n);
-    readPos += n;
-    return int32_t(n);
-  }
-  void WriteUnpackedData(const uint8_t* data, size_t size) override {
-    out.insert(out.end(), data, data + size);
-  }
-  void NextEntry(const std::vector<uint8_t>& data) {
-    packed = data;
-    readPos = 0;
-    out.clear();
-  }
-  std::vector<uint8_t> packed;
-  size_t readPos = 0;
-  size_t maxPiece = SIZE_MAX;
-  std::vector<uint8_t> out;
-};
+using EntryIo = test_support::MemoryIo;
 
 // Decodes a sequence of entries with one decoder, as the extractor does for an archive.
 class DecoderRun {
@@ -48,7 +28,7 @@ class DecoderRun {
     io.NextEntry(packed);
     decoder.unpackedTarget = int64_t(unpackedSize);
     decoder.Unpack(29, solid);
-    return io.out;
+    return io.output;
   }
   EntryIo io;
   LzDecoder decoder;

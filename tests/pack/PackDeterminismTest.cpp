@@ -7,19 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/VectorSink.h"
 #include "tests/pack/LzTestSupport.h"
 #include "tools/pack/AutoEntryEncoder.h"
 #include "tools/pack/EntryEncoder.h"
 
 namespace {
 
-struct BytesSink : PackedSink {
-  void Put(const void* data, size_t size) override {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    bytes.insert(bytes.end(), p, p + size);
-  }
-  std::vector<uint8_t> bytes;
-};
+using test_support::VectorSink;
 
 // Each entry's packed bytes, the data handed over in uneven pieces.
 std::vector<std::vector<uint8_t>> Pack(EntryEncoder& encoder,
@@ -27,7 +22,7 @@ std::vector<std::vector<uint8_t>> Pack(EntryEncoder& encoder,
   std::vector<std::vector<uint8_t>> packed;
   for (size_t e = 0; e < entries.size(); ++e) {
     const std::vector<uint8_t>& data = entries[e];
-    BytesSink sink;
+    VectorSink sink;
     EXPECT_TRUE(encoder.BeginEntry(data.size(), solid && e > 0 && encoder.CanContinue(), sink));
     size_t at = 0, piece = 1000;
     while (at < data.size()) {

@@ -6,33 +6,14 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/common/MemoryIo.h"
 #include "tests/pack/PpmTestData.h"
 #include "tools/pack/PpmEncoder.h"
 #include "unpack/LzDecoder.h"
 
 namespace {
 
-class MemoryIo : public UnpackIo {
- public:
-  int32_t ReadPackedData(uint8_t* buffer, int32_t count) override {
-    size_t n = std::min(size_t(count), packed.size() - readPos);
-    std::memcpy(buffer, packed.data() + readPos, n);
-    readPos += n;
-    return int32_t(n);
-  }
-  void WriteUnpackedData(const uint8_t* data, size_t size) override {
-    out.insert(out.end(), data, data + size);
-  }
-  // The next entry's packed data; the output starts empty.
-  void NextEntry(std::vector<uint8_t> data) {
-    packed = std::move(data);
-    readPos = 0;
-    out.clear();
-  }
-  std::vector<uint8_t> packed;
-  size_t readPos = 0;
-  std::vector<uint8_t> out;
-};
+using test_support::MemoryIo;
 
 std::vector<uint8_t> WithEscapes(std::vector<uint8_t> data) {
   for (size_t i = 0; i < data.size(); i += 301) data[i] = 2;  // the default escape byte
@@ -60,8 +41,8 @@ TEST(PpmThroughLzDecoder, EntryLongerThanTheWindow) {
   io.NextEntry(packed);
   decoder.unpackedTarget = int64_t(data.size());
   decoder.Unpack(29, false);
-  ASSERT_EQ(data.size(), io.out.size());
-  EXPECT_TRUE(io.out == data);
+  ASSERT_EQ(data.size(), io.output.size());
+  EXPECT_TRUE(io.output == data);
 }
 
 // Solid and non-solid entries both go on with the model of the entry before: only a block with
@@ -99,7 +80,7 @@ TEST(PpmThroughLzDecoder, LaterEntriesContinueTheModel) {
     io.NextEntry(p3);
     fresh.unpackedTarget = int64_t(third.size());
     fresh.Unpack(29, false);
-    EXPECT_TRUE(io.out.empty());
+    EXPECT_TRUE(io.output.empty());
   }
 
   MemoryIo io;
@@ -114,8 +95,8 @@ TEST(PpmThroughLzDecoder, LaterEntriesContinueTheModel) {
     io.NextEntry(*e.packed);
     decoder.unpackedTarget = int64_t(e.data->size());
     decoder.Unpack(29, e.solid);
-    ASSERT_EQ(e.data->size(), io.out.size());
-    EXPECT_TRUE(io.out == *e.data);
+    ASSERT_EQ(e.data->size(), io.output.size());
+    EXPECT_TRUE(io.output == *e.data);
   }
 }
 
@@ -143,8 +124,8 @@ TEST(PpmThroughLzDecoder, NewModelInsideTheEntry) {
   io.NextEntry(packed);
   decoder.unpackedTarget = int64_t(data.size());
   decoder.Unpack(29, false);
-  ASSERT_EQ(data.size(), io.out.size());
-  EXPECT_TRUE(io.out == data);
+  ASSERT_EQ(data.size(), io.output.size());
+  EXPECT_TRUE(io.output == data);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "FileTestSupport.h"
+#include "tests/common/FileTestSupport.h"
 #include "run/DiskFile.h"
 
 namespace {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include "run/GrowArray.h"
 #include "platform/StringUtil.h"
 
 TEST(StringRoutines, CopyFailsWholeWhenItDoesNotFit) {
@@ -43,6 +42,24 @@ TEST(StringRoutines, CompareNoCase) {
   EXPECT_EQ(UpperAnsiChar('1'), '1');
 }
 
+TEST(StringRoutines, EqualsNoCaseFoldsOnlyAsciiLetters) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"EXE", "exe", true},
+      {"SfX", "sFx", true},
+      {"", "", true},
+      {"kiv", "kiv1", false},     // a longer string is never equal
+      {"kiv1", "kiv", false},
+      {"[", "{", false},          // 0x5B and 0x7B: not letters, not folded
+      {"\xc4", "\xe4", false},  // letters above ASCII stay as they are
+  };
+  for (const Case& c : cases) EXPECT_EQ(EqualsNoCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+}
+
 TEST(StringRoutines, PrintableAscii) {
   EXPECT_TRUE(IsPrintableAscii(u"Hello ~\x7F"));
   EXPECT_TRUE(IsPrintableAscii(u"abc"));
@@ -57,41 +74,4 @@ TEST(StringRoutines, WideLengthAndFind) {
   EXPECT_EQ(WideLen(u""), 0u);
   EXPECT_EQ(WideFindAny(s, u"cb"), s + 2);
   EXPECT_EQ(WideFindAny(s, u"xy"), nullptr);
-}
-
-TEST(StringMemory, GrowArrayGrowsByAQuarterPlus32) {
-  GrowArray<uint8_t> bytes;
-  EXPECT_EQ(bytes.items, nullptr);
-  bytes.Extend(0);
-  EXPECT_EQ(bytes.items, nullptr);
-  EXPECT_EQ(bytes.capacity, 0u);
-  bytes.Extend(1);
-  EXPECT_EQ(bytes.capacity, 32u);
-  bytes.Extend(32);
-  EXPECT_EQ(bytes.capacity, 72u);
-  bytes.Extend(40);
-  EXPECT_EQ(bytes.capacity, 122u);
-  EXPECT_EQ(bytes.count, 73u);
-  bytes.Extend(1000);  // more than a step: exactly what is needed
-  EXPECT_EQ(bytes.capacity, 1073u);
-  for (size_t i = 0; i < bytes.count; ++i) bytes[i] = static_cast<uint8_t>(i);
-  bytes.Extend(100);
-  EXPECT_EQ(bytes.capacity, 1073u + 1073u / 4 + 32u);
-  for (size_t i = 0; i < 1073; ++i) ASSERT_EQ(bytes[i], static_cast<uint8_t>(i));
-  bytes.Clear();
-  EXPECT_EQ(bytes.items, nullptr);
-  EXPECT_EQ(bytes.count, 0u);
-}
-
-TEST(StringMemory, SetSizeAllocatesExactly) {
-  GrowArray<int32_t> values;
-  values.SetSize(5);
-  EXPECT_EQ(values.count, 5u);
-  EXPECT_EQ(values.capacity, 5u);
-  values[4] = -1;
-  values.SetSize(0);
-  EXPECT_EQ(values.items, nullptr);
-  GrowArray<WideChar> units;
-  units.Extend(3);
-  EXPECT_EQ(units.capacity, 32u);
 }

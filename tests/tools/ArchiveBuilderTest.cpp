@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "run/RunState.h"
 #include "archive/ArchiveReader.h"
 #include "crypt/Crc32.h"
+#include "tests/common/ScratchFolder.h"
 #include "tools/pack/ArchiveBuilder.h"
 
 namespace fs = std::filesystem;
@@ -32,16 +34,11 @@ class ArchiveBuilderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ::Run() = RunState();
-    root = fs::temp_directory_path() /
-           ("kiv_builder_" + std::to_string(std::random_device()()));
-    fs::create_directories(root);
+    scratch = std::make_unique<test_support::ScratchFolder>(
+        "kiv_builder_" + std::to_string(std::random_device()()));
+    root = scratch->Root();
   }
-  void TearDown() override {
-    std::error_code ec;
-    for (auto& p : fs::recursive_directory_iterator(root, ec))
-      fs::permissions(p.path(), fs::perms::owner_write, fs::perm_options::add, ec);
-    fs::remove_all(root, ec);
-  }
+  void TearDown() override { scratch.reset(); }
   std::string P(const std::string& rel) const { return (root / rel).string(); }
   void Write(const std::string& rel, const std::string& data) {
     fs::create_directories((root / rel).parent_path());
@@ -61,6 +58,7 @@ class ArchiveBuilderTest : public ::testing::Test {
     }
     return out;
   }
+  std::unique_ptr<test_support::ScratchFolder> scratch;
   fs::path root;
 };
 

@@ -8,35 +8,15 @@
 #include <random>
 #include <vector>
 
+#include "tests/common/MemoryIo.h"
+#include "tests/common/VectorSink.h"
 #include "tools/pack/EntryEncoder.h"
 #include "unpack/LzDecoder.h"
 
 namespace {
 
-class VectorSink : public PackedSink {
- public:
-  void Put(const void* data, size_t size) override {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    bytes.insert(bytes.end(), p, p + size);
-  }
-  std::vector<uint8_t> bytes;
-};
-
-class MemoryIo : public UnpackIo {
- public:
-  int32_t ReadPackedData(uint8_t* buffer, int32_t count) override {
-    const size_t n = std::min(size_t(count), packed.size() - readPos);
-    std::memcpy(buffer, packed.data() + readPos, n);
-    readPos += n;
-    return int32_t(n);
-  }
-  void WriteUnpackedData(const uint8_t* data, size_t size) override {
-    out.insert(out.end(), data, data + size);
-  }
-  std::vector<uint8_t> packed;
-  size_t readPos = 0;
-  std::vector<uint8_t> out;
-};
+using test_support::MemoryIo;
+using test_support::VectorSink;
 
 // Text with the default escape byte (2) and every other byte value sprinkled in.
 std::vector<uint8_t> Sample(size_t size, uint32_t seed) {
@@ -70,10 +50,10 @@ std::vector<uint8_t> Decode(LzDecoder& d, MemoryIo& io, const std::vector<uint8_
                             size_t size, bool solid) {
   io.packed = packed;
   io.readPos = 0;
-  io.out.clear();
+  io.output.clear();
   d.unpackedTarget = int64_t(size);
   d.Unpack(29, solid);
-  return io.out;
+  return io.output;
 }
 
 TEST(EntryEncoder, PpmEntryInRandomPiecesDecodes) {

@@ -30,12 +30,23 @@ TEST(DialogScale, EntryGivesTheFactorsAroundTheStar) {
   }
 }
 
-TEST(DialogScale, WidenedDialogKeepsItsFrameAndHeight) {
-  const DialogScale scale = ParseDialogScale("120*100");
-  // Client 520 x 390 inside a frame of 8 x 31: only the client part grows.
-  const ScaleRect size = ScaleDialogSize(scale, 520, 390, 8, 31);
-  EXPECT_EQ(size.width, 624 + 8);
-  EXPECT_EQ(size.height, 390 + 31);
+TEST(DialogScale, OnlyTheClientPartOfADialogGrows) {
+  struct Case {
+    const char* entry;
+    int32_t width;
+    int32_t height;
+  };
+  // Client 520 x 390 inside a frame of 8 x 31.
+  const Case cases[] = {
+      {"120*100", 632, 421},  // 624 + 8; the height as it was
+      {"80*125", 424, 518},   // 416 + 8; 487.5 cut to 487, + 31
+      {"100*100", 528, 421},  // the frame is added back unchanged
+  };
+  for (const Case& c : cases) {
+    const ScaleRect size = ScaleDialogSize(ParseDialogScale(c.entry), 520, 390, 8, 31);
+    EXPECT_EQ(size.width, c.width) << c.entry;
+    EXPECT_EQ(size.height, c.height) << c.entry;
+  }
 }
 
 TEST(DialogScale, ChildPositionsAreTakenInsideTheFrameAndScaled) {
@@ -46,10 +57,10 @@ TEST(DialogScale, ChildPositionsAreTakenInsideTheFrameAndScaled) {
   // A button at screen (403, 462), 81 x 21, in a dialog whose window starts at (50, 100).
   const ScaleRect child{403, 462, 81, 21};
   const ScaleRect placed = ScaleChild(scale, child, 50, 100, frame);
-  EXPECT_EQ(placed.left, (403 - 50 - 3) * 120 / 100);  // 420
-  EXPECT_EQ(placed.top, 462 - 100 - 26);               // heights and tops unchanged
-  EXPECT_EQ(placed.width, 82 * 120 / 100);             // 98
-  EXPECT_EQ(placed.height, 22);
+  EXPECT_EQ(placed.left, 420);   // 350 inside the frame, at 120 %
+  EXPECT_EQ(placed.top, 336);    // 462 - 100 - 26: tops unchanged
+  EXPECT_EQ(placed.width, 98);   // 82 at 120 % is 98.4
+  EXPECT_EQ(placed.height, 22);  // 21 and the one pixel the rectangle leaves out
 }
 
 TEST(DialogScale, DivisionsTruncateTowardZero) {

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "tests/common/ByteWriters.h"
 #include "unpack/FilterMachine.h"
 
 namespace {
@@ -54,9 +55,7 @@ Bytes RunFresh(uint32_t kind, const Bytes& input, const Params& p = {}) {
 uint32_t Get32(const Bytes& d, size_t i) {
   return d[i] | (d[i + 1] << 8) | (d[i + 2] << 16) | (static_cast<uint32_t>(d[i + 3]) << 24);
 }
-void Put32(Bytes& d, size_t i, uint32_t v) {
-  for (int k = 0; k < 4; ++k) d[i + k] = static_cast<uint8_t>(v >> (8 * k));
-}
+using test_support::Put32;
 
 Bytes RefX86(Bytes d, uint32_t fileOffset, bool e9) {
   for (size_t i = 0; i + 4 < d.size(); ++i) {

@@ -1,4 +1,4 @@
-// Test support for the LZ decoder: a memory stream, and a writer that builds packed streams
+// Test support for the LZ decoder: the shared memory stream, and a writer that builds packed streams
 // token by token (block headers, literals, every kind of match, end codes, filter records)
 // while keeping the bytes a correct decoder must produce.
 #pragma once
@@ -9,43 +9,11 @@
 
 #include "tests/common/LzFormatTables.h"
 #include "tests/unpack/BitWriterForTests.h"
-#include "unpack/UnpackIo.h"
+#include "tests/common/MemoryIo.h"
 
 namespace lztest {
 
-// Packed bytes in (optionally in small pieces, optionally failing at the end), unpacked out.
-class MemoryIo : public UnpackIo {
- public:
-  MemoryIo() = default;
-  explicit MemoryIo(std::vector<uint8_t> data) : packed(std::move(data)) {}
-
-  void SetPacked(std::vector<uint8_t> data) {
-    packed = std::move(data);
-    readPos = 0;
-  }
-  int32_t ReadPackedData(uint8_t* buffer, int32_t count) override {
-    ++readCalls;
-    if (count < 0) return -1;
-    size_t left = packed.size() - readPos;
-    if (left == 0 && failAtEnd) return -1;
-    size_t n = std::min<size_t>({left, static_cast<size_t>(count), maxPiece});
-    if (n > 0) std::memcpy(buffer, packed.data() + readPos, n);
-    readPos += n;
-    return static_cast<int32_t>(n);
-  }
-  void WriteUnpackedData(const uint8_t* data, size_t size) override {
-    output.insert(output.end(), data, data + size);
-    ++writeCalls;
-  }
-
-  std::vector<uint8_t> packed;
-  size_t readPos = 0;
-  size_t maxPiece = SIZE_MAX;  // deliver at most this many bytes per read
-  bool failAtEnd = false;      // return -1 instead of 0 once the data is used up
-  std::vector<uint8_t> output;
-  int readCalls = 0;
-  int writeCalls = 0;
-};
+using test_support::MemoryIo;
 
 // The format's constant tables, written out independently of the decoder's copy.
 using lzformat::kDistanceBase;

@@ -7,7 +7,7 @@
 
 #include "run/DiskFile.h"
 #include "platform/FileView.h"
-#include "tests/platform/FileTestSupport.h"
+#include "tests/common/FileTestSupport.h"
 
 namespace filetest {
 namespace {

@@ -4,10 +4,13 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/TimeStamp.h"
+#include "tests/common/ScratchFolder.h"
+#include "tests/common/TestName.h"
 #include "tests/platform/DbcsTestScope.h"
 
 namespace {
@@ -15,20 +18,18 @@ namespace {
 class PathFileSystem : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kivpname_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
+    scratch = std::make_unique<test_support::ScratchFolder>(test_support::TestFileName("kivpname_") +
+                                                            "_" + std::to_string(getpid()));
+    root = scratch->Root().string();
   }
-  void TearDown() override {
-    std::string command = "rm -rf '" + root + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
+  void TearDown() override { scratch.reset(); }
   // The scratch folder joined with a name in archive form.
   std::string At(const std::string& name) { return root + "\\" + name; }
   bool IsDir(const std::string& hostPath) {
     struct stat st;
     return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
+  std::unique_ptr<test_support::ScratchFolder> scratch;
   std::string root;
 };
 

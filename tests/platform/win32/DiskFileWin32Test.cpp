@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "../FileTestSupport.h"
+#include "tests/common/FileTestSupport.h"
 #include "platform/DirScan.h"
 #include "run/DiskFile.h"
 #include "platform/TimeStamp.h"

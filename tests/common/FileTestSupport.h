@@ -1,11 +1,13 @@
-// Shared by the DiskFile, directory-scan and time-stamp tests: a scratch folder per test and
-// the shared recording run hooks, whose EndProcess throws instead of ending the process.
+// Shared by the DiskFile, directory-scan and time-stamp tests of run/ and platform/: a scratch
+// folder per test and the shared recording run hooks, whose EndProcess throws instead of
+// ending the process.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include "run/OpenFileTable.h"
 #include "run/RunHooks.h"
 #include "tests/common/RecordingHooks.h"
+#include "tests/common/ScratchFolder.h"
+#include "tests/common/TestName.h"
 
 namespace filetest {
 
@@ -37,20 +41,14 @@ class FileTest : public ::testing::Test {
   void SetUp() override {
     ::Run() = RunState();
     SetRunHooks(&hooks);
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string leaf = std::string("kivpf_") + info->test_suite_name() + "_" + info->name();
-    for (char& c : leaf) {
-      if (c == '/') c = '_';
-    }
-    dir = std::filesystem::temp_directory_path() / leaf;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    scratch = std::make_unique<test_support::ScratchFolder>(test_support::TestFileName("kivpf_"));
+    dir = scratch->Root();
   }
   void TearDown() override {
+    // Files still open are closed first: a folder with open files cannot go on Windows.
     CloseAllFiles();
     SetRunHooks(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+    scratch.reset();
   }
   // A narrow name inside the scratch folder.
   std::string Path(const std::string& leaf) const { return (dir / leaf).string(); }
@@ -64,6 +62,7 @@ class FileTest : public ::testing::Test {
   static bool Exists(const std::string& name) { return std::filesystem::exists(name); }
 
   RecordingHooks hooks;
+  std::unique_ptr<test_support::ScratchFolder> scratch;
   std::filesystem::path dir;
 };
 
