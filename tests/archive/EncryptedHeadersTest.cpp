@@ -12,7 +12,7 @@
 #include "ArchiveTestSupport.h"
 #include "crypt/Aes128.h"
 #include "crypt/KeyDerivation.h"
-#include "tests/ui/AnsiText.h"
+#include "tests/common/AnsiText.h"
 #include "ui/Messages.h"
 
 namespace {

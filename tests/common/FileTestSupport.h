@@ -15,6 +15,7 @@
 #include "platform/CodePage.h"
 #include "run/OpenFileTable.h"
 #include "run/RunHooks.h"
+#include "tests/common/AnsiText.h"
 #include "tests/common/RecordingHooks.h"
 #include "tests/common/ScratchFolder.h"
 #include "tests/common/TestName.h"
@@ -24,16 +25,7 @@ namespace filetest {
 using test_hooks::RecordingHooks;
 using test_hooks::RunEnded;
 
-// A UTF-8 text in the narrow code page (the ANSI code page on Windows, UTF-8 on POSIX), as
-// the error lines are.
-inline std::string Ansi(const std::string& utf8) {
-  WideChar wide[4096];
-  char narrow[8192];
-  if (!Utf8ToUtf16(utf8.c_str(), wide, 4096) || !ToNarrow(wide, narrow, sizeof narrow)) {
-    return "<not convertible>";
-  }
-  return narrow;
-}
+using ::Ansi;
 
 // Installs the recording hooks and a fresh run record; makes a scratch folder.
 class FileTest : public ::testing::Test {

@@ -21,6 +21,7 @@
 #include "extract/Extractor.h"
 #include "platform/CodePage.h"
 #include "run/RunHooks.h"
+#include "tests/common/AnsiText.h"
 #include "tests/common/RecordingHooks.h"
 #include "tests/common/ScratchFolder.h"
 #include "tests/common/TestName.h"
@@ -35,15 +36,7 @@ namespace fs = std::filesystem;
 using test_hooks::RecordingHooks;
 using test_hooks::RunEnded;
 
-// A UTF-8 text in the narrow code page, as the error lines are.
-inline std::string Ansi(const std::string& utf8) {
-  WideChar wide[4096];
-  char narrow[8192];
-  if (!Utf8ToUtf16(utf8.c_str(), wide, 4096) || !ToNarrow(wide, narrow, sizeof narrow)) {
-    return "<not convertible>";
-  }
-  return narrow;
-}
+using ::Ansi;
 
 // Error line of a text with one name, as the driver writes it.
 inline std::string Line(const char* utf8Format, const std::string& name) {

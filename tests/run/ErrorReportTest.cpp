@@ -16,7 +16,7 @@
 #include "run/DiskFile.h"
 #include "run/RunHooks.h"
 #include "tests/common/RecordingHooks.h"
-#include "tests/ui/AnsiText.h"
+#include "tests/common/AnsiText.h"
 #include "ui/Messages.h"
 
 namespace {

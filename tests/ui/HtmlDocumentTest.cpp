@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/AnsiText.h"
+#include "tests/common/AnsiText.h"
 #include "ui/HtmlText.h"
 
 namespace {

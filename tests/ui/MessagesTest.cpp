@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/Dbcs.h"
-#include "tests/ui/AnsiText.h"
+#include "tests/common/AnsiText.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/AnsiText.h"
+#include "tests/common/AnsiText.h"
 #include "ui/HtmlDocument.h"
 #include "ui/HtmlText.h"
 #include "ui/module/BrowserSite.h"

@@ -6,10 +6,10 @@
 #include "platform/CodePage.h"
 #include "platform/Types.h"
 
-inline std::string Ansi(const char* utf8) {
-  WideChar wide[2048];
-  char narrow[4096];
-  if (!Utf8ToUtf16(utf8, wide, 2048) || !ToNarrow(wide, narrow, sizeof narrow)) {
+inline std::string Ansi(const std::string& utf8) {
+  WideChar wide[4096];
+  char narrow[8192];
+  if (!Utf8ToUtf16(utf8.c_str(), wide, 4096) || !ToNarrow(wide, narrow, sizeof narrow)) {
     return "<not convertible>";
   }
   return narrow;
