@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bench/BenchTiming.h"
+#include "pack/LzEncoder.h"
 #include "tests/common/MemoryIo.h"
-#include "tools/pack/LzEncoder.h"
 #include "unpack/LzDecoder.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include <memory>
 #include <vector>
 
+#include "pack/AutoEntryEncoder.h"
+#include "pack/LzEncoder.h"
 #include "tests/common/MemoryIo.h"
 #include "tests/common/VectorSink.h"
-#include "tools/pack/AutoEntryEncoder.h"
-#include "tools/pack/LzEncoder.h"
 #include "unpack/LzDecoder.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/pack/EntryEncoder.h"
+#include "pack/EntryEncoder.h"
 
 namespace test_support {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "pack/CodeSections.h"
 #include "tests/common/ByteWriters.h"
-#include "tools/pack/CodeSections.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "crypt/Aes128.h"
 #include "crypt/KeyDerivation.h"
 #include "tests/archive/ArchiveTestSupport.h"
+#include "pack/ArchiveWriter.h"
+#include "pack/EntryCipher.h"
 #include "tests/common/VectorSink.h"
-#include "tools/pack/ArchiveWriter.h"
-#include "tools/pack/EntryCipher.h"
 
 namespace {
 

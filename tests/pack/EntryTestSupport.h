@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "pack/EntryEncoder.h"
 #include "tests/common/VectorSink.h"
-#include "tools/pack/EntryEncoder.h"
 
 namespace entrytest {
 

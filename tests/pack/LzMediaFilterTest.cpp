@@ -12,8 +12,8 @@
 
 #include "tests/common/ByteWriters.h"
 #include "tests/pack/LzTestSupport.h"
-#include "tools/pack/FilterDetect.h"
-#include "tools/pack/LzEncoder.h"
+#include "pack/FilterDetect.h"
+#include "pack/LzEncoder.h"
 
 namespace {
 

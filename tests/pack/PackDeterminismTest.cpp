@@ -9,8 +9,8 @@
 
 #include "tests/common/VectorSink.h"
 #include "tests/pack/LzTestSupport.h"
-#include "tools/pack/AutoEntryEncoder.h"
-#include "tools/pack/EntryEncoder.h"
+#include "pack/AutoEntryEncoder.h"
+#include "pack/EntryEncoder.h"
 
 namespace {
 

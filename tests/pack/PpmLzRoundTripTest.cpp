@@ -8,7 +8,7 @@
 
 #include "tests/common/MemoryIo.h"
 #include "tests/pack/PpmTestData.h"
-#include "tools/pack/PpmEncoder.h"
+#include "pack/PpmEncoder.h"
 #include "unpack/LzDecoder.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "run/RunState.h"
 #include "archive/ArchiveReader.h"
 #include "crypt/Crc32.h"
+#include "pack/ArchiveBuilder.h"
 #include "tests/common/ScratchFolder.h"
-#include "tools/pack/ArchiveBuilder.h"
 
 namespace fs = std::filesystem;
 

@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
+#include "pack/EntryEncoder.h"
 #include "tests/common/MemoryIo.h"
 #include "tests/common/VectorSink.h"
-#include "tools/pack/EntryEncoder.h"
 #include "unpack/LzDecoder.h"
 
 namespace {
