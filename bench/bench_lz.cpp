@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bench/BenchTiming.h"
-#include "tools/pack/LzEncoder.h"
+#include "pack/LzEncoder.h"
 #include "unpack/LzDecoder.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bench/BenchTiming.h"
-#include "tools/pack/PpmEncoder.h"
+#include "pack/PpmEncoder.h"
 #include "unpack/PpmDecoder.h"
 
 namespace {

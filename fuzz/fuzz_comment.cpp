@@ -1,10 +1,10 @@
-// Fuzzes the stored form of a comment file (tools/pack/CommentForm.h): arbitrary bytes in the
+// Fuzzes the stored form of a comment file (pack/CommentForm.h): arbitrary bytes in the
 // three forms; a UTF-16 result is whole units, and the bytes form keeps the file unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "tools/pack/CommentForm.h"
+#include "pack/CommentForm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> file(data, data + size);

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tools/pack/FilterPrograms.h"
+#include "pack/FilterPrograms.h"
 #include "unpack/FilterMachine.h"
 
 namespace {

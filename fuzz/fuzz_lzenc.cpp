@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include "tools/pack/AutoEntryEncoder.h"
-#include "tools/pack/LzEncoder.h"
+#include "pack/AutoEntryEncoder.h"
+#include "pack/LzEncoder.h"
 #include "unpack/LzDecoder.h"
 
 namespace {

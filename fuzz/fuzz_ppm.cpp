@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tools/pack/PpmEncoder.h"
+#include "pack/PpmEncoder.h"
 #include "unpack/PpmDecoder.h"
 
 namespace {

@@ -15,7 +15,7 @@ import re
 import sys
 
 # Bottom to top.
-LAYERS = ["platform", "crypt", "ui", "run", "unpack", "archive", "extract", "app", "tools"]
+LAYERS = ["platform", "crypt", "ui", "run", "unpack", "archive", "extract", "app", "pack", "tools"]
 # May include any layer.
 FREE = {"tests", "fuzz", "bench"}
 # Hold no C++ sources of the product.

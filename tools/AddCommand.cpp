@@ -1,4 +1,4 @@
-// kiv a: a new archive from files and folders (tools/pack/ArchiveBuilder.h does the work).
+// kiv a: a new archive from files and folders (pack/ArchiveBuilder.h does the work).
 #include <chrono>
 #include <cstdio>
 
@@ -6,8 +6,8 @@
 #include "crypt/SecureWipe.h"
 #include "tools/AddVolumes.h"
 #include "tools/Commands.h"
-#include "tools/pack/ArchiveBuilder.h"
-#include "tools/pack/LzEncoder.h"
+#include "pack/ArchiveBuilder.h"
+#include "pack/LzEncoder.h"
 
 namespace {
 constexpr int kExitUsage = 7;

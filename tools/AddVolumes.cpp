@@ -6,9 +6,9 @@
 #include "run/ErrorReport.h"
 #include "run/DiskFile.h"
 #include "platform/FileSystem.h"
-#include "tools/pack/MessagesBlock.h"
-#include "tools/pack/ServiceBlockBytes.h"
-#include "tools/pack/VolumeWriter.h"
+#include "pack/MessagesBlock.h"
+#include "pack/ServiceBlockBytes.h"
+#include "pack/VolumeWriter.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "platform/FileSystem.h"
 #include "tests/extract/ExtractTestSupport.h"
-#include "tools/pack/ArchiveWriter.h"
+#include "pack/ArchiveWriter.h"
 
 namespace extract_test {
 namespace {

@@ -11,7 +11,7 @@
 #include "archive/WideNameDecoder.h"
 #include "platform/CodePage.h"
 #include "tests/archive/ArchiveTestSupport.h"
-#include "tools/pack/ArchiveWriter.h"
+#include "pack/ArchiveWriter.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "tests/pack/EntryTestSupport.h"
 #include "tests/pack/LzTestSupport.h"
-#include "tools/pack/AutoEntryEncoder.h"
+#include "pack/AutoEntryEncoder.h"
 
 namespace {
 

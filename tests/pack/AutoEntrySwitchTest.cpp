@@ -9,7 +9,7 @@
 #include "tests/pack/EntryTestSupport.h"
 #include "tests/pack/LzTestSupport.h"
 #include "tests/pack/PpmTestData.h"
-#include "tools/pack/AutoEntryEncoder.h"
+#include "pack/AutoEntryEncoder.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tools/pack/CodeSections.h"
+#include "pack/CodeSections.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/pack/CommentForm.h"
+#include "pack/CommentForm.h"
 
 namespace {
 

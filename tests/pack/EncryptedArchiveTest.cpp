@@ -11,8 +11,8 @@
 #include "crypt/Aes128.h"
 #include "crypt/KeyDerivation.h"
 #include "tests/archive/ArchiveTestSupport.h"
-#include "tools/pack/ArchiveWriter.h"
-#include "tools/pack/EntryCipher.h"
+#include "pack/ArchiveWriter.h"
+#include "pack/EntryCipher.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/pack/EntryEncoder.h"
+#include "pack/EntryEncoder.h"
 
 namespace entrytest {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "crypt/Crc32.h"
-#include "tools/pack/FilterPrograms.h"
-#include "tools/pack/LzFilterTransforms.h"
+#include "pack/FilterPrograms.h"
+#include "pack/LzFilterTransforms.h"
 #include "unpack/FilterMachine.h"
 
 namespace {

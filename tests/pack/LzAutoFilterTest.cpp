@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "tests/pack/LzTestSupport.h"
-#include "tools/pack/CodeSections.h"
-#include "tools/pack/LzEncoder.h"
+#include "pack/CodeSections.h"
+#include "pack/LzEncoder.h"
 
 namespace {
 

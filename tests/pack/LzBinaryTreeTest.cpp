@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/pack/PpmTestData.h"
-#include "tools/pack/LzBinaryTree.h"
+#include "pack/LzBinaryTree.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "tests/pack/PpmTestData.h"
-#include "tools/pack/LzBitWriter.h"
-#include "tools/pack/LzEncoder.h"
-#include "tools/pack/LzFilterTransforms.h"
-#include "tools/pack/LzHuffmanCode.h"
+#include "pack/LzBitWriter.h"
+#include "pack/LzEncoder.h"
+#include "pack/LzFilterTransforms.h"
+#include "pack/LzHuffmanCode.h"
 #include "unpack/BitReader.h"
 #include "unpack/FilterBuiltins.h"
 #include "unpack/FilterMachine.h"

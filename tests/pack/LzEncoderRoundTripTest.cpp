@@ -7,8 +7,8 @@
 
 #include "crypt/Crc32.h"
 #include "tests/pack/LzTestSupport.h"
-#include "tools/pack/LzEncoder.h"
-#include "tools/pack/LzEntryEncoder.h"
+#include "pack/LzEncoder.h"
+#include "pack/LzEntryEncoder.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "tests/pack/LzTestSupport.h"
-#include "tools/pack/FilterDetect.h"
-#include "tools/pack/LzEncoder.h"
+#include "pack/FilterDetect.h"
+#include "pack/LzEncoder.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/pack/PpmTestData.h"
-#include "tools/pack/LzTreeFeeder.h"
+#include "pack/LzTreeFeeder.h"
 
 namespace {
 

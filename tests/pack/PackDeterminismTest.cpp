@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tests/pack/LzTestSupport.h"
-#include "tools/pack/AutoEntryEncoder.h"
-#include "tools/pack/EntryEncoder.h"
+#include "pack/AutoEntryEncoder.h"
+#include "pack/EntryEncoder.h"
 
 namespace {
 

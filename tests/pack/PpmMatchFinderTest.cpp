@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tools/pack/PpmMatchFinder.h"
+#include "pack/PpmMatchFinder.h"
 
 namespace {
 

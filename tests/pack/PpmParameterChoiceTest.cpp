@@ -9,8 +9,8 @@
 #include "tests/pack/EntryTestSupport.h"
 #include "tests/pack/LzTestSupport.h"
 #include "tests/pack/PpmTestData.h"
-#include "tools/pack/AutoEntryEncoder.h"
-#include "tools/pack/PpmParameterChoice.h"
+#include "pack/AutoEntryEncoder.h"
+#include "pack/PpmParameterChoice.h"
 
 namespace {
 

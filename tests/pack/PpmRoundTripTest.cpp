@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/pack/PpmTestData.h"
-#include "tools/pack/PpmEncoder.h"
+#include "pack/PpmEncoder.h"
 #include "unpack/PpmDecoder.h"
 
 namespace {

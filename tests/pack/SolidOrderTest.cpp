@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/pack/SolidOrder.h"
+#include "pack/SolidOrder.h"
 
 namespace {
 

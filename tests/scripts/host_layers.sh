@@ -29,8 +29,8 @@ base() {
   put "$1" run/ErrorReport.cpp '#include "ui/TextFormat.h"' '#include "platform/Types.h"'
   put "$1" unpack/UnpackStream.cpp '#include "run/DiskFile.h"'
   put "$1" archive/VolumeSwitch.cpp '#include "unpack/UnpackStream.h"'
-  put "$1" tools/pack/LzEncoder.h '#include "unpack/LzTables.h"' '#include "StringTable.inc"'
-  put "$1" tests/unpack/AnyTest.cpp '#include "tools/pack/LzEncoder.h"' '#include "app/SfxState.h"'
+  put "$1" pack/LzEncoder.h '#include "unpack/LzTables.h"' '#include "StringTable.inc"'
+  put "$1" tests/unpack/AnyTest.cpp '#include "pack/LzEncoder.h"' '#include "app/SfxState.h"'
 }
 base ordered
 base upward

@@ -13,7 +13,7 @@
 #include "run/RunState.h"
 #include "archive/ArchiveReader.h"
 #include "crypt/Crc32.h"
-#include "tools/pack/ArchiveBuilder.h"
+#include "pack/ArchiveBuilder.h"
 
 namespace fs = std::filesystem;
 

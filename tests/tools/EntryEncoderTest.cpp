@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "tools/pack/EntryEncoder.h"
+#include "pack/EntryEncoder.h"
 #include "unpack/LzDecoder.h"
 
 namespace {

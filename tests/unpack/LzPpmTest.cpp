@@ -9,7 +9,7 @@
 
 #include "tests/unpack/FilterRecordForTests.h"
 #include "tests/unpack/LzStreamForTests.h"
-#include "tools/pack/PpmEncoder.h"
+#include "pack/PpmEncoder.h"
 #include "unpack/LzDecoder.h"
 
 namespace {

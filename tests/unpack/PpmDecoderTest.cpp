@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tools/pack/PpmEncoder.h"
+#include "pack/PpmEncoder.h"
 #include "unpack/PpmDecoder.h"
 
 namespace {
