@@ -15,6 +15,7 @@
 #include "platform/FileSystem.h"
 #include "run/GrowArray.h"
 #include "platform/StringUtil.h"
+#include "platform/win32/ExtendedPath.h"
 #include "platform/win32/Win32Basics.h"
 
 namespace {
@@ -63,9 +64,10 @@ void ApplySecurity(ArchiveReader& reader, const char* targetName, const WideChar
   EnablePrivileges();
   const DWORD information = kBaseInformation | (securityPrivilegeHeld ? SACL_SECURITY_INFORMATION : 0);
   auto* sd = static_cast<PSECURITY_DESCRIPTOR>(descriptor.items);
-  const BOOL ok = wideTargetName != nullptr && wideTargetName[0] != 0
-                      ? SetFileSecurityW(reinterpret_cast<LPCWSTR>(wideTargetName), information, sd)
-                      : SetFileSecurityA(targetName, information, sd);
+  WideChar buffer[kExtendedPathCapacity];
+  const WideChar* use = SystemWideName(targetName, wideTargetName, buffer);
+  const BOOL ok = use != nullptr ? SetFileSecurityW(reinterpret_cast<LPCWSTR>(use), information, sd)
+                                 : SetFileSecurityA(targetName, information, sd);
   if (!ok) RecordExitCode(ExitMinor);
 }
 
