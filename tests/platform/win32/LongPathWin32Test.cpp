@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "../FileTestSupport.h"
+#include "tests/common/FileTestSupport.h"
 #include "platform/DirScan.h"
 #include "platform/FileSystem.h"
 #include "platform/TimeStamp.h"
