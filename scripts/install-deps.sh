@@ -7,7 +7,7 @@ pkgs=(cmake ninja-build ccache g++ clang libclang-rt-14-dev python3
       g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
       wine64 wine xvfb xauth x11-utils xdotool fonts-wqy-zenhei
       libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev libssl-dev
-      bzip2 xz-utils zstd locales
+      bzip2 xz-utils zstd locales openssl osslsigncode
       qemu-system-x86 debootstrap e2fsprogs)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -14,6 +14,7 @@
 #include "run/DiskFile.h"
 #include "platform/FileSystem.h"
 #include "run/GrowArray.h"
+#include "platform/win32/ExtendedPath.h"
 
 namespace {
 
@@ -74,9 +75,10 @@ void ApplySecurity(ArchiveReader& reader, const char* targetName, const WideChar
   EnablePrivileges();
   const DWORD information = kBaseInformation | (securityPrivilegeHeld ? SACL_SECURITY_INFORMATION : 0);
   auto* sd = static_cast<PSECURITY_DESCRIPTOR>(descriptor.items);
-  const BOOL ok = wideTargetName != nullptr && wideTargetName[0] != 0
-                      ? SetFileSecurityW(reinterpret_cast<LPCWSTR>(wideTargetName), information, sd)
-                      : SetFileSecurityA(targetName, information, sd);
+  WideChar buffer[kExtendedPathCapacity];
+  const WideChar* use = SystemWideName(targetName, wideTargetName, buffer);
+  const BOOL ok = use != nullptr ? SetFileSecurityW(reinterpret_cast<LPCWSTR>(use), information, sd)
+                                 : SetFileSecurityA(targetName, information, sd);
   if (!ok) RecordExitCode(ExitMinor);
 }
 

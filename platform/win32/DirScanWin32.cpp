@@ -1,7 +1,9 @@
 // Directory scanning on Windows: FindFirstFileW/FindNextFileW on the NT family (the wide mask,
 // or the narrow one converted), FindFirstFileA/FindNextFileA otherwise. The full name is the
 // mask with its final component replaced by the found name, built in the form searched and
-// converted to the other; an entry whose full name does not fit is passed over.
+// converted to the other; an entry whose full name does not fit is passed over. A mask too long
+// for the classic calls is searched in its extended form (ExtendedPath.h); the names found are
+// still built on the mask as given.
 #include <windows.h>
 
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "platform/DirScanNative.h"
 #include "platform/PathRules.h"
 #include "platform/StringUtil.h"
+#include "platform/win32/ExtendedPath.h"
 
 namespace {
 
@@ -127,7 +130,9 @@ void* NativeFindFirst(const char* mask, const WideChar* wideMask, FoundFile& out
     if (folderLen < kPathCapacity) {
       memcpy(s->wideFolder, wm, folderLen * sizeof(WideChar));
       s->wideFolder[folderLen] = 0;
-      s->handle = FindFirstFileW(reinterpret_cast<LPCWSTR>(wm), &wfd);
+      WideChar extended[kExtendedPathCapacity];
+      const WideChar* searched = ExtendedPathOf(nullptr, wm, extended) ? extended : wm;
+      s->handle = FindFirstFileW(reinterpret_cast<LPCWSTR>(searched), &wfd);
       found = s->handle != INVALID_HANDLE_VALUE && Current(s, &wfd, out);
     }
   } else {

@@ -1,9 +1,11 @@
 // DiskFile's system calls on Windows: the W call with the wide name on the NT family, else the
-// A call; positions through SetFilePointer's low and high words.
+// A call (a path too long for the classic calls: the W call with its extended form,
+// ExtendedPath.h); positions through SetFilePointer's low and high words.
 #include <windows.h>
 
 #include "platform/DiskFileNative.h"
 #include "platform/FileSystem.h"
+#include "platform/win32/ExtendedPath.h"
 
 namespace {
 
@@ -32,8 +34,10 @@ FileHandle NativeOpenFile(const char* name, const WideChar* wideName, bool creat
   const DWORD disposition = create ? CREATE_ALWAYS : OPEN_EXISTING;
   const DWORD flags = create ? 0 : FILE_FLAG_SEQUENTIAL_SCAN;
   HANDLE h;
-  if (UseWideName(wideName)) {
-    h = CreateFileW(reinterpret_cast<LPCWSTR>(wideName), access, share, nullptr, disposition,
+  WideChar buffer[kExtendedPathCapacity];
+  const WideChar* use = SystemWideName(name, wideName, buffer);
+  if (use != nullptr) {
+    h = CreateFileW(reinterpret_cast<LPCWSTR>(use), access, share, nullptr, disposition,
                     flags, nullptr);
   } else {
     if (name == nullptr || name[0] == 0) return kNoFileHandle;

@@ -1,9 +1,11 @@
 // File-system calls by name on Windows: the W call with the wide name on the NT family when a
-// wide name is given, else the A call with the narrow name.
+// wide name is given, else the A call with the narrow name; a path too long for the classic
+// calls goes to the W call in its extended form (ExtendedPath.h).
 #include <windows.h>
 #include "platform/FileSystem.h"
 #include "platform/StringUtil.h"
 #include "platform/TimeStamp.h"
+#include "platform/win32/ExtendedPath.h"
 
 namespace {
 
@@ -25,7 +27,9 @@ bool ToHostPath(const char* name, const WideChar* /*wide*/, char* out, size_t ou
 }
 
 int32_t CreateOneDirectory(const char* name, const WideChar* wide, uint32_t attributes) {
-  BOOL ok = UseWideName(wide) ? CreateDirectoryW(W(wide), nullptr) : CreateDirectoryA(name, nullptr);
+  WideChar buffer[kExtendedPathCapacity];
+  const WideChar* use = SystemWideName(name, wide, buffer);
+  BOOL ok = use != nullptr ? CreateDirectoryW(W(use), nullptr) : CreateDirectoryA(name, nullptr);
   if (!ok) {
     DWORD error = GetLastError();
     return (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? CreateDirNoParent
@@ -36,7 +40,9 @@ int32_t CreateOneDirectory(const char* name, const WideChar* wide, uint32_t attr
 }
 
 uint32_t GetAttributes(const char* name, const WideChar* wide) {
-  return UseWideName(wide) ? GetFileAttributesW(W(wide)) : GetFileAttributesA(name);
+  WideChar buffer[kExtendedPathCapacity];
+  const WideChar* use = SystemWideName(name, wide, buffer);
+  return use != nullptr ? GetFileAttributesW(W(use)) : GetFileAttributesA(name);
 }
 
 bool PathExists(const char* name, const WideChar* wide) {
@@ -44,12 +50,16 @@ bool PathExists(const char* name, const WideChar* wide) {
 }
 
 bool SetAttributes(const char* name, const WideChar* wide, uint32_t attributes) {
-  return UseWideName(wide) ? SetFileAttributesW(W(wide), attributes) != 0
+  WideChar buffer[kExtendedPathCapacity];
+  const WideChar* use = SystemWideName(name, wide, buffer);
+  return use != nullptr ? SetFileAttributesW(W(use), attributes) != 0
                            : SetFileAttributesA(name, attributes) != 0;
 }
 
 bool DeleteOneFile(const char* name, const WideChar* wide) {
-  return UseWideName(wide) ? DeleteFileW(W(wide)) != 0 : DeleteFileA(name) != 0;
+  WideChar buffer[kExtendedPathCapacity];
+  const WideChar* use = SystemWideName(name, wide, buffer);
+  return use != nullptr ? DeleteFileW(W(use)) != 0 : DeleteFileA(name) != 0;
 }
 
 void SetDirectoryTimes(const char* name, const FileStamp* modified, const FileStamp* created,
@@ -59,8 +69,10 @@ void SetDirectoryTimes(const char* name, const FileStamp* modified, const FileSt
   bool cleared = attributes != kInvalidAttributes && (attributes & kAttrReadOnly) != 0;
   if (cleared) SetAttributes(name, wide, 0);
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-  HANDLE h = UseWideName(wide)
-                 ? CreateFileW(W(wide), GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+  WideChar buffer[kExtendedPathCapacity];
+  const WideChar* wideUsed = SystemWideName(name, wide, buffer);
+  HANDLE h = wideUsed != nullptr
+                 ? CreateFileW(W(wideUsed), GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS, nullptr)
                  : CreateFileA(name, GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);

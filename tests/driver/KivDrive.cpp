@@ -23,6 +23,8 @@
 //   click ID                press the button (a WM_COMMAND posted to the window)
 //   move FROM TO            rename a file, as a user would between two steps (the paths
 //                           are this process's: Z:\... under Wine)
+//   delete FILE             delete a file, as a user freeing disk space would between two
+//                           steps (a path of this process, as for move)
 //   close                   the close box (WM_CLOSE)
 //   shot FILE               save the current window as a 24-bit BMP
 //   size                    print the window's width and height in pixels
@@ -315,6 +317,9 @@ void RunStep(const std::vector<const char*>& args) {
     if (!MoveFileW(Wide(args[1]).c_str(), Wide(args[2]).c_str())) {
       Fail(std::string("cannot move ") + args[1] + " to " + args[2]);
     }
+  } else if (verb == "delete") {
+    need(2);
+    if (!DeleteFileW(Wide(args[1]).c_str())) Fail(std::string("cannot delete ") + args[1]);
   } else if (verb == "close") {
     PostMessageW(current, WM_CLOSE, 0, 0);
   } else if (verb == "shot") {

@@ -70,3 +70,21 @@ stamp_times() {  # DIR
     touch -m -d "2020-11-$(( n % 28 + 1 )) 08:$(( n % 60 )):41.$(printf '%07d' $((n * 7654321 % 9999999)))" "$p"
   done < <(find "$1" -mindepth 1 -type d -depth -print0)
 }
+
+# Signing as a publisher does after packing: a throw-away code-signing key and self-signed
+# certificate in DIR (made once), and an Authenticode signature over the whole installer,
+# module image and archive, appended at its end. The signature is checked with the
+# certificate as the only trusted root. Each returns 0 on success.
+make_signing_key() {  # DIR
+  [ -s "$1/sign.crt" ] && return 0
+  openssl req -x509 -newkey rsa:2048 -nodes -days 7 -subj "/CN=Installer Test Publisher" \
+    -addext "extendedKeyUsage=codeSigning" -keyout "$1/sign.key" -out "$1/sign.crt" \
+    > "$1/sign.log" 2>&1
+}
+sign_installer() {  # DIR FILE: signs FILE in place with the key of DIR
+  osslsigncode sign -certs "$1/sign.crt" -key "$1/sign.key" -n "Test installer" \
+    -in "$2" -out "$2.signed" >> "$1/sign.log" 2>&1 && mv "$2.signed" "$2"
+}
+signature_verifies() {  # DIR FILE
+  osslsigncode verify -CAfile "$1/sign.crt" -in "$2" >> "$1/sign.log" 2>&1
+}

@@ -2,8 +2,9 @@
 # Installers made with `kiv a --sfx kivsfx.exe`, run with /s under wine64 in an empty folder:
 # a tree with nested folders, Unicode names (inside and outside code page 936), an empty file,
 # an empty folder and a 100 MB file comes back byte for byte with its modification times and
-# exit code 0, stored and compressed; a damaged entry gives 3 and leaves no file; the module
-# without an archive gives 1 and creates nothing.
+# exit code 0, stored and compressed; so does a file 484 characters deep, while an entry name
+# too long for the name buffers gives 9 and leaves nothing; a damaged entry gives 3 and leaves
+# no file; the module without an archive gives 1 and creates nothing.
 # Usage: win_sfx_extract.sh WIN64_BUILD_DIR SOURCE_DIR
 # The installers are packed by the host kiv tool (KIV_HOST_TOOL, default SOURCE_DIR/build/host/kiv).
 set -u
@@ -90,6 +91,36 @@ else
   check "damaged installer leaves no file" test -z "$(ls -A "$work/out-damaged")"
   check "damaged installer logs a CRC line" grep -q 'kivsfx error' "$work/damaged.log"
 fi
+
+# --- long paths: a file 484 characters below the destination (14 folders) comes back; an
+# entry name longer than the name buffers (1130 characters, hand-built) is reported as not
+# created (exit 9), leaves nothing behind, and the entries around it are extracted ---
+deep=$work/deep
+deepFolder=$deep
+for i in $(seq -w 1 14); do deepFolder=$deepFolder/folder-$i-abcdefghijklmnopqrstuv; done
+mkdir -p "$deepFolder"
+printf 'deep data\r\n' > "$deepFolder/file-at-the-bottom.txt"
+printf 'top\n' > "$deep/top.txt"
+stamp_times "$deep"
+(cd "$deep" && "$kiv" a -q -m3 --sfx "$module" "$work/deep.exe" folder-01-abcdefghijklmnopqrstuv top.txt) >/dev/null
+run_installer deep "$work/deep.exe"
+check "deep installer exits 0 (got $rc)" test "$rc" -eq 0
+check "deep installer reproduces the 484-character path" same_tree "$deep" "$work/out-deep"
+[ "$rc" -eq 0 ] || show_log deep
+PYTHONPATH="$src/tests/scripts" python3 - "$work/toolong.kiv" <<'PY'
+import sys
+from kiv_bytes import entry, write_archive
+name = '\\'.join('folder-%02d-abcdefghijklmnopqrstuv' % i for i in range(1, 35)) + '\\file.txt'
+assert len(name) == 1130
+write_archive(sys.argv[1], entry('first.txt', b'first\n'), entry(name, b'deep data\n'),
+              entry('last.txt', b'last\n'))
+PY
+cat "$module" "$work/toolong.kiv" > "$work/toolong.exe"
+run_installer toolong "$work/toolong.exe"
+check "too long a name: exit 9 (got $rc)" test "$rc" -eq 9
+check "too long a name: the entries around it are extracted, nothing else" \
+  test "$(cd "$work/out-toolong" && find . -mindepth 1 | sort | tr '\n' ' ')" = "./first.txt ./last.txt "
+check "too long a name: a create error is logged" grep -q 'kivsfx error' "$work/toolong.log"
 
 # --- the module without an archive: nothing to extract ---
 run_installer bare "$module"

@@ -5,7 +5,8 @@
 # with their sources (names, contents, modification times to the 100 ns) and the exit codes
 # with the expected ones:
 #   stored, LZ with the E8E9 and the delta filter, solid LZ, PPM, names in code page 936,
-#   three volumes: the tree comes back, exit code 0;
+#   three volumes, a file 484 characters deep, an installer and the first part of a volume
+#   set signed after packing (osslsigncode): the tree comes back, exit code 0;
 #   entries encrypted, and headers encrypted, with the password prompt answered by OK on an
 #   empty field (the driver's answer): 1 with no file written, and 255 with nothing written
 #   (the prompts with a typed password are dialog cases);
@@ -56,6 +57,14 @@ volume=$(( $(stat -c %s "$module") + 65536 ))
 head -c $((volume + volume / 2 + 65536)) /dev/urandom > "$t/big.bin"
 seq 1 2000 > "$t/docs/list.txt"
 stamp_times "$t"
+# deep: a file 484 characters below the destination, 14 folders down.
+t=$trees/deep
+d=$t
+for i in $(seq -w 1 14); do d=$d/folder-$i-abcdefghijklmnopqrstuv; done
+mkdir -p "$d"
+printf 'deep data\r\n' > "$d/file-at-the-bottom.txt"
+printf 'top\n' > "$t/top.txt"
+stamp_times "$t"
 
 # --- installers ---
 # Cases: NAME | kiv switches | tree | expected exit code | what must come out
@@ -68,6 +77,9 @@ cases=(
   "ppm|--ppm=8:16|main|0|tree"
   "chinese|-m3|cn|0|tree"
   "volumes|-m0 -v$volume|vol|0|tree"
+  "signed|-m3|main|0|tree"
+  "signed-volumes|-m0 -v$volume|vol|0|tree"
+  "deep|-m3|deep|0|tree"
   "encrypted|-m3 -psecret|main|1|nofile"
   "encrypted-headers|-m3 -hpsecret|main|255|empty"
 )
@@ -86,6 +98,12 @@ for c in "${cases[@]}"; do
   printf '%s\t%s\n' "$name" "$installer" >> "$share/cases.txt"
 done
 check "the volume set has three parts" test -f "$share/inst/volumes.part3.kiv" -a ! -f "$share/inst/volumes.part4.kiv"
+# Signed after packing, as a publisher signs: the installer, and the first part of a set.
+check "a signing certificate is made" make_signing_key "$work"
+for f in signed.exe signed-volumes.part1.exe; do
+  check "$f is signed" sign_installer "$work" "$share/inst/$f"
+  check "$f: the signature verifies" signature_verifies "$work" "$share/inst/$f"
+done
 
 # damaged: one byte of a stored file's data flipped.
 mkdir -p "$trees/one"
