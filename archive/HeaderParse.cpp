@@ -5,7 +5,7 @@
 #include "archive/NameCharsets.h"
 #include "archive/Utf8Name.h"
 #include "archive/WideNameDecoder.h"
-#include "crypt/Crc32.h"
+#include "platform/Endian.h"
 #include "platform/FileSystem.h"
 
 namespace {
@@ -30,12 +30,11 @@ void CopyNarrowName(const uint8_t* field, size_t length, char* out) {
 }  // namespace
 
 BlockHeader ParseCommonHead(const uint8_t* bytes) {
-  HeaderBytes in(bytes, kCommonHeadSize);
   BlockHeader head;
-  head.headCrc = in.U16();
-  head.blockType = in.Byte();
-  head.blockFlags = in.U16();
-  head.headSize = in.U16();
+  head.headCrc = static_cast<uint16_t>(LoadLe16(bytes + AtHeadCrc));
+  head.blockType = bytes[AtBlockType];
+  head.blockFlags = static_cast<uint16_t>(LoadLe16(bytes + AtBlockFlags));
+  head.headSize = static_cast<uint16_t>(LoadLe16(bytes + AtHeadSize));
   return head;
 }
 
@@ -44,11 +43,6 @@ size_t HeaderBytesToRead(const BlockHeader& head) {
                          (head.blockType == BlockMain && (head.blockFlags & OldMainComment));
   if (shortForm && head.headSize > kShortHeadSize) return kShortHeadSize;
   return head.headSize;
-}
-
-uint16_t HeaderCrc(const uint8_t* bytes, size_t length) {
-  if (length < 3) return 0xFFFF;
-  return static_cast<uint16_t>(Crc32(bytes + 2, length - 2));
 }
 
 void ParseMainBlock(const uint8_t* bytes, size_t held, MainBlock& out) {
@@ -139,18 +133,21 @@ EntryParse ParseEntryBlock(const uint8_t* bytes, size_t held, bool service, Entr
   HeaderBytes in(bytes, held);
   out = EntryBlock();
   out.head = ParseCommonHead(bytes);
-  in.SeekTo(kCommonHeadSize);
-  out.packedSize = in.U32();
-  out.unpackedSize = in.U32();
-  out.hostSystem = in.Byte();
-  out.dataCrc = in.U32();
-  out.dosTime = in.U32();
-  out.unpackVersion = in.Byte();
-  out.method = in.Byte();
-  out.nameLength = in.U16();
-  out.attributes = in.U32();
+  const EntryFixedFields fields = LoadEntryFixedFields(bytes, held);
+  out.packedSize = fields.packedSize;
+  out.unpackedSize = fields.unpackedSize;
+  out.hostSystem = fields.hostSystem;
+  out.dataCrc = fields.dataCrc;
+  out.dosTime = fields.dosTime;
+  out.unpackVersion = fields.unpackVersion;
+  out.method = fields.method;
+  out.nameLength = fields.nameLength;
+  out.attributes = fields.attributes;
+  in.SeekTo(kEntryFixedSize);
   if (out.Has(WideSizes)) {
+    in.SeekTo(AtPackedSizeHigh);
     out.packedSizeHigh = in.U32();
+    in.SeekTo(AtUnpackedSizeHigh);
     out.unpackedSizeHigh = in.U32();
   } else if (out.unpackedSize == 0xFFFFFFFFu) {
     // No size given.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 #include "archive/BlockFormat.h"
+#include "archive/HeaderLayout.h"
 
 // The common head from the first 7 bytes.
 BlockHeader ParseCommonHead(const uint8_t* bytes);
@@ -12,9 +13,6 @@ BlockHeader ParseCommonHead(const uint8_t* bytes);
 // Header bytes read for a block whose common head is `head`: 13 for the old comment block and
 // for a main block with an embedded comment, headSize otherwise; never more than headSize.
 size_t HeaderBytesToRead(const BlockHeader& head);
-
-// Low 16 bits of the CRC-32 of bytes [2, length) of a header.
-uint16_t HeaderCrc(const uint8_t* bytes, size_t length);
 
 void ParseMainBlock(const uint8_t* bytes, size_t held, MainBlock& out);
 void ParseEndBlock(const uint8_t* bytes, size_t held, EndBlock& out);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include "archive/BlockFormat.h"
+#include "archive/HeaderLayout.h"
 #include "crypt/Aes128.h"
 #include "crypt/Crc32.h"
 #include "crypt/KeyDerivation.h"
@@ -32,41 +33,35 @@ void Put32(ByteVector& b, uint32_t v) {
   Put16(b, v >> 16);
 }
 
-// Starts a header: CRC and size are filled in by Seal.
+// Starts a header: CRC and size are filled in by SealHeader.
 ByteVector StartHeader(uint8_t type, uint16_t flags) {
-  ByteVector b;
-  Put16(b, 0);
-  Put8(b, type);
-  Put16(b, flags);
-  Put16(b, 0);
+  ByteVector b(kCommonHeadSize, 0);
+  StoreCommonHead(b.data(), type, flags);
   return b;
 }
 
-bool Seal(ByteVector& header) {
-  if (header.size() > kLargestHeadSize) return false;
-  StoreLe16(&header[5], static_cast<uint32_t>(header.size()));
-  const uint32_t crc = Crc32(header.data() + 2, header.size() - 2);
-  StoreLe16(&header[0], crc);
-  return true;
+bool Seal(ByteVector& header) { return SealHeader(header.data(), header.size()); }
+
+// Grows a started header by the fixed fields shared by entry and service headers.
+void PutFixedFields(ByteVector& b, const EntryFixedFields& fields) {
+  b.resize(kEntryFixedSize, 0);
+  StoreEntryFixedFields(b.data(), fields);
 }
 
-void SetFlags(ByteVector& header, uint16_t flags) {
-  StoreLe16(&header[3], flags);
-}
-
-// The fixed fields shared by entry and service headers, up to and including the attributes.
-void PutFixedFields(ByteVector& b, uint64_t packedSize, uint64_t unpackedSize, uint8_t host,
-                    uint32_t dataCrc, uint32_t dosTime, uint8_t version, uint8_t method,
-                    size_t nameLength, uint32_t attributes) {
-  Put32(b, static_cast<uint32_t>(packedSize));
-  Put32(b, static_cast<uint32_t>(unpackedSize));
-  Put8(b, host);
-  Put32(b, dataCrc);
-  Put32(b, dosTime);
-  Put8(b, version);
-  Put8(b, method);
-  Put16(b, static_cast<uint32_t>(nameLength));
-  Put32(b, attributes);
+EntryFixedFields FixedFields(uint64_t packedSize, uint64_t unpackedSize, uint8_t host, uint32_t dataCrc,
+                        uint32_t dosTime, uint8_t version, uint8_t method, size_t nameLength,
+                        uint32_t attributes) {
+  EntryFixedFields f;
+  f.packedSize = static_cast<uint32_t>(packedSize);
+  f.unpackedSize = static_cast<uint32_t>(unpackedSize);
+  f.hostSystem = host;
+  f.dataCrc = dataCrc;
+  f.dosTime = dosTime;
+  f.unpackVersion = version;
+  f.method = method;
+  f.nameLength = static_cast<uint16_t>(nameLength);
+  f.attributes = attributes;
+  return f;
 }
 
 // The top bytes of a 24-bit sub-second value, fewest first: c bytes where the low 3 - c are 0.
@@ -222,16 +217,17 @@ std::vector<uint8_t> ArchiveWriter::EntryHeaderBytes(const ArchiveEntry& entry) 
 
   ByteVector header = StartHeader(BlockEntry, flags);
   const uint32_t dosTime = entry.modified.IsSet() ? entry.modified.ToDos() : 0;
-  PutFixedFields(header, entry.packedSize, entry.unpackedSize, entry.hostSystem, entry.dataCrc,
-                 dosTime, entry.unpackVersion, entry.method, name.size(), entry.attributes);
+  PutFixedFields(header, FixedFields(entry.packedSize, entry.unpackedSize, entry.hostSystem,
+                                     entry.dataCrc, dosTime, entry.unpackVersion, entry.method,
+                                     name.size(), entry.attributes));
   if (wideSizes) {
-    Put32(header, static_cast<uint32_t>(entry.packedSize >> 32));
-    Put32(header, static_cast<uint32_t>(entry.unpackedSize >> 32));
+    header.resize(kEntryFixedSize + kWideSizesSize, 0);
+    StoreLe32(header.data() + AtPackedSizeHigh, static_cast<uint32_t>(entry.packedSize >> 32));
+    StoreLe32(header.data() + AtUnpackedSizeHigh, static_cast<uint32_t>(entry.unpackedSize >> 32));
   }
   header.insert(header.end(), name.begin(), name.end());
   if ((flags & Salted) != 0) header.insert(header.end(), entry.salt, entry.salt + sizeof entry.salt);
   header.insert(header.end(), times.begin(), times.end());
-  SetFlags(header, flags);
   if (!Seal(header)) return none;
   return header;
 }
@@ -261,8 +257,8 @@ bool ArchiveWriter::WriteComment(const void* text, size_t size, bool wide) {
   if (stage != StageMain || size >= 0xFFFFFFFFull) return false;
   static const char kName[] = "CMT";
   ByteVector header = StartHeader(BlockService, 0);
-  PutFixedFields(header, size, size, HostWindows, Crc32(text, size), 0, VersionStored,
-                 MethodStored, sizeof kName - 1, wide ? 1 : 0);
+  PutFixedFields(header, FixedFields(size, size, HostWindows, Crc32(text, size), 0, VersionStored,
+                                     MethodStored, sizeof kName - 1, wide ? 1 : 0));
   header.insert(header.end(), kName, kName + sizeof kName - 1);
   Seal(header);
   const ByteVector onDisk = HeaderOnDisk(header);
@@ -288,8 +284,8 @@ bool ArchiveWriter::RewriteEntryHeader(uint64_t position, const ArchiveEntry& en
   const uint64_t here = out.Tell();
   // The old header's length is in its headSize field.
   uint8_t head[kCommonHeadSize];
-  const bool sameLength = ReadCommonHead(position, head) && head[2] == BlockEntry &&
-                          LoadLe16(head + 5) == header.size();
+  const bool sameLength = ReadCommonHead(position, head) && head[AtBlockType] == BlockEntry &&
+                          LoadLe16(head + AtHeadSize) == header.size();
   if (sameLength) {
     const ByteVector onDisk = HeaderOnDisk(header);
     out.Seek(static_cast<int64_t>(position), SeekBegin);

@@ -3,7 +3,10 @@
 #include <utility>
 
 #include "crypt/Crc32.h"
+#include "pack/LzBitWriter.h"
 #include "unpack/FilterMachine.h"
+#include "unpack/FilterNumber.h"
+#include "unpack/StandardFilters.h"
 
 namespace {
 
@@ -44,40 +47,33 @@ bool HasByteBit(uint32_t op) {
   }
 }
 
-class BitSink {
- public:
-  void Put(uint32_t value, uint32_t bits) {
-    for (uint32_t i = bits; i-- > 0;) {
-      if (count % 8 == 0) bytes.push_back(0);
-      if ((value >> i) & 1) bytes.back() |= static_cast<uint8_t>(0x80 >> (count % 8));
-      ++count;
-    }
-  }
-  void Number(uint32_t v) {
-    if (v < 16) {
-      Put(0, 2);
-      Put(v, 4);
-    } else if (v < 256) {
-      Put(1, 2);
-      Put(v, 8);
-    } else if (v >= 0xFFFFFF00u) {
-      Put(1, 2);
-      Put(0, 4);
-      Put(v & 0xFF, 8);
-    } else if (v < 0x10000) {
-      Put(2, 2);
-      Put(v, 16);
-    } else {
-      Put(3, 2);
-      Put(v >> 16, 16);
-      Put(v & 0xFFFF, 16);
-    }
-  }
-  size_t count = 0;
+// Assembled byte code: the bits as written, and how many there are (the last byte is padded
+// with zero bits).
+struct Code {
   std::vector<uint8_t> bytes;
+  size_t count = 0;
 };
 
-void PutArg(BitSink& out, const Arg& a, bool byteMode) {
+// The bit writer of the LZ blocks, counting what it writes.
+class CodeWriter {
+ public:
+  CodeWriter() : bits(&code.bytes) {}
+  void Put(uint32_t value, uint32_t count) {
+    bits.Put(value, count);
+    code.count += count;
+  }
+  void Number(uint32_t v) { PutFilterNumber(*this, v); }
+  Code Finish() {
+    bits.Flush();
+    return code;
+  }
+
+ private:
+  Code code;
+  LzBitWriter bits;
+};
+
+void PutArg(CodeWriter& out, const Arg& a, bool byteMode) {
   switch (a.kind) {
     case Arg::Reg:
       out.Put(8 | a.reg, 4);
@@ -120,8 +116,8 @@ uint32_t JumpImmediate(int index, int target) {
 }
 
 // Encodes the commands after the check byte and the static-data bit (no static data).
-BitSink Assemble(const std::vector<Line>& lines) {
-  BitSink out;
+Code Assemble(const std::vector<Line>& lines) {
+  CodeWriter out;
   out.Put(0, 8);  // check byte, set later
   out.Put(0, 1);
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -138,7 +134,7 @@ BitSink Assemble(const std::vector<Line>& lines) {
       if (l.b.kind != Arg::None) PutArg(out, l.b, l.byteMode);
     }
   }
-  return out;
+  return out.Finish();
 }
 
 Line Op(uint32_t op, Arg a = {}, Arg b = {}) { return {op, false, a, b, kNoTarget}; }
@@ -434,31 +430,21 @@ std::vector<Line> AudioProgram() {
   return p.Lines();
 }
 
-constexpr size_t kE8Length = 53;
-constexpr uint32_t kE8Crc = 0xAD576887;
-constexpr size_t kE8E9Length = 57;
-constexpr uint32_t kE8E9Crc = 0x3CD7E57E;
-constexpr size_t kDeltaLength = 29;
-constexpr uint32_t kDeltaCrc = 0x0E06077D;
-constexpr size_t kRgbLength = 149;
-constexpr uint32_t kRgbCrc = 0x1C2C5DC8;
-constexpr size_t kAudioLength = 216;
-constexpr uint32_t kAudioCrc = 0xBC85E701;
-
-// Pads the assembled code to `length` bytes; every bit after the code is free, plus `extra`.
-bool Finish(const BitSink& code, size_t length, uint32_t crc, std::vector<size_t> extra,
-            std::vector<uint8_t>& out) {
-  if (code.count > length * 8) return false;
+// Pads the assembled code to the length of the standard program `kind`, whose CRC-32 it is
+// then given; every bit after the code is free, plus `extra`.
+bool Finish(const Code& code, uint32_t kind, std::vector<size_t> extra, std::vector<uint8_t>& out) {
+  const StandardFilterSignature* signature = StandardFilterOf(kind);
+  if (signature == nullptr || code.count > signature->length * 8) return false;
+  const size_t length = signature->length;
   out = code.bytes;
   out.resize(length, 0);
   for (size_t bit = code.count; bit < length * 8; ++bit) extra.push_back(bit);
-  return ForceFilterCrc(out, extra, crc);
+  return ForceFilterCrc(out, extra, signature->crc);
 }
 
 std::vector<uint8_t> BuildX86(bool jumpsToo) {
   std::vector<uint8_t> out;
-  if (!Finish(Assemble(X86Program(jumpsToo)), jumpsToo ? kE8E9Length : kE8Length,
-              jumpsToo ? kE8E9Crc : kE8Crc, {}, out))
+  if (!Finish(Assemble(X86Program(jumpsToo)), jumpsToo ? StandardE8E9 : StandardE8, {}, out))
     out.clear();
   return out;
 }
@@ -486,7 +472,7 @@ std::vector<uint8_t> BuildDelta() {
               std::vector<Line> lines = DeltaProgram(v, &resetLine);
               std::vector<size_t> extra;
               if (prev != 7) extra.push_back(ByteBitPosition(lines, resetLine));
-              if (Finish(Assemble(lines), kDeltaLength, kDeltaCrc, extra, out)) return out;
+              if (Finish(Assemble(lines), StandardDelta, extra, out)) return out;
             }
   out.clear();
   return out;
@@ -494,13 +480,13 @@ std::vector<uint8_t> BuildDelta() {
 
 std::vector<uint8_t> BuildRgb() {
   std::vector<uint8_t> out;
-  if (!Finish(Assemble(RgbProgram()), kRgbLength, kRgbCrc, {}, out)) out.clear();
+  if (!Finish(Assemble(RgbProgram()), StandardRgb, {}, out)) out.clear();
   return out;
 }
 
 std::vector<uint8_t> BuildAudio() {
   std::vector<uint8_t> out;
-  if (!Finish(Assemble(AudioProgram()), kAudioLength, kAudioCrc, {}, out)) out.clear();
+  if (!Finish(Assemble(AudioProgram()), StandardAudio, {}, out)) out.clear();
   return out;
 }
 

@@ -12,6 +12,7 @@
 #include "pack/LzCodeShapes.h"
 #include "pack/LzHuffmanCode.h"
 #include "unpack/FilterMachine.h"
+#include "unpack/FilterNumber.h"
 
 namespace {
 
@@ -50,23 +51,6 @@ constexpr LevelSettings kLevels[5] = {
     {64, 2, 160, 260, 19, true, false, 0x20000, 32, 0},
     {48, 0, 128, 260, 20, true, true, 0x20000, 32, 48},
 };
-
-// Writes a number in the filter number encoding.
-void PutFilterNumber(LzBitWriter& out, uint32_t v) {
-  if (v < 16) {
-    out.Put(0, 2);
-    out.Put(v, 4);
-  } else if (v < 256) {
-    out.Put(1, 2);
-    out.Put(v, 8);
-  } else if (v < 65536) {
-    out.Put(2, 2);
-    out.Put(v, 16);
-  } else {
-    out.Put(3, 2);
-    out.Put(v, 32);
-  }
-}
 
 // One code of the table header: a bit-length symbol and its extra bits.
 struct TableItem {

@@ -1,9 +1,8 @@
 #include "pack/ServiceBlockBytes.h"
 
 #include "archive/BlockFormat.h"
-#include "archive/HeaderParse.h"
+#include "archive/HeaderLayout.h"
 #include "crypt/Crc32.h"
-#include "platform/Endian.h"
 
 std::vector<uint8_t> ServiceBlockHeader(const std::string& name,
                                         const std::vector<uint8_t>& serviceData,
@@ -11,23 +10,21 @@ std::vector<uint8_t> ServiceBlockHeader(const std::string& name,
   const size_t size = kEntryFixedSize + name.size() + serviceData.size();
   if (size > kLargestHeadSize || data.size() > 0xFFFFFFFFu) return {};
   std::vector<uint8_t> h(size, 0);
-  h[2] = BlockService;
-  StoreLe16(&h[3], 0);
-  StoreLe16(&h[5], static_cast<uint32_t>(size));
-  StoreLe32(&h[7], static_cast<uint32_t>(data.size()));
-  StoreLe32(&h[11], static_cast<uint32_t>(data.size()));
-  h[15] = HostWindows;
-  StoreLe32(&h[16], Crc32(data.data(), data.size()));
-  StoreLe32(&h[20], 0);
-  h[24] = VersionStored;
-  h[25] = MethodStored;
-  StoreLe16(&h[26], static_cast<uint32_t>(name.size()));
-  StoreLe32(&h[28], 0);
+  StoreCommonHead(h.data(), BlockService, 0);
+  EntryFixedFields fields;
+  fields.packedSize = static_cast<uint32_t>(data.size());
+  fields.unpackedSize = static_cast<uint32_t>(data.size());
+  fields.hostSystem = HostWindows;
+  fields.dataCrc = Crc32(data.data(), data.size());
+  fields.unpackVersion = VersionStored;
+  fields.method = MethodStored;
+  fields.nameLength = static_cast<uint16_t>(name.size());
+  StoreEntryFixedFields(h.data(), fields);
   for (size_t i = 0; i < name.size(); ++i) h[kEntryFixedSize + i] = static_cast<uint8_t>(name[i]);
   for (size_t i = 0; i < serviceData.size(); ++i) {
     h[kEntryFixedSize + name.size() + i] = serviceData[i];
   }
-  StoreLe16(&h[0], HeaderCrc(h.data(), h.size()));
+  SealHeader(h.data(), h.size());
   return h;
 }
 

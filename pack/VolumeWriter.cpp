@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "archive/BlockFormat.h"
+#include "archive/HeaderLayout.h"
 #include "archive/HeaderParse.h"
 #include "archive/VolumeName.h"
 #include "crypt/Crc32.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr size_t kEndBlockSize = kCommonHeadSize;
 constexpr size_t kCopyPiece = 1u << 20;
 
-void SealHeader(std::vector<uint8_t>& h) { StoreLe16(h.data(), HeaderCrc(h.data(), h.size())); }
 
 // One block of the built archive: its header and where its data lies (or extra data).
 struct SourceBlock {
@@ -81,7 +81,8 @@ std::string VolumeSet::ReadBlocks(std::vector<SourceBlock>& blocks) {
   for (bool first = true;; first = false) {
     uint8_t common[kCommonHeadSize];
     if (!ReadAt(pos, common, sizeof common)) return "the built archive ends without an end block";
-    const uint32_t type = common[2], flags = LoadLe16(common + 3), size = LoadLe16(common + 5);
+    const BlockHeader head = ParseCommonHead(common);
+    const uint32_t type = head.blockType, flags = head.blockFlags, size = head.headSize;
     if (size < kCommonHeadSize || pos + size > length) return "a header of the built archive is damaged";
     SourceBlock block;
     block.header.resize(size);
@@ -98,13 +99,13 @@ std::string VolumeSet::ReadBlocks(std::vector<SourceBlock>& blocks) {
     const uint8_t* h = block.header.data();
     if (type == BlockEntry || type == BlockService) {
       if (size < kEntryFixedSize) return "an entry header of the built archive is damaged";
-      block.dataSize = LoadLe32(h + 7);
+      block.dataSize = LoadLe32(h + AtPackedSize);
       if ((flags & WideSizes) != 0) {
-        if (size < kEntryFixedSize + 8) return "an entry header of the built archive is damaged";
-        block.dataSize |= static_cast<uint64_t>(LoadLe32(h + 32)) << 32;
+        if (size < kEntryFixedSize + kWideSizesSize) return "an entry header of the built archive is damaged";
+        block.dataSize |= static_cast<uint64_t>(LoadLe32(h + AtPackedSizeHigh)) << 32;
       }
-    } else if ((flags & HasDataSize) != 0 && size >= 11) {
-      block.dataSize = LoadLe32(h + 7);
+    } else if ((flags & HasDataSize) != 0 && size >= AtPackedSize + 4) {
+      block.dataSize = LoadLe32(h + AtPackedSize);
     }
     block.dataPos = pos + size;
     if (block.dataSize > length - block.dataPos) return "the built archive is cut short";
@@ -134,11 +135,11 @@ std::string VolumeSet::OpenVolume() {
   }
   std::vector<uint8_t> main = mainHeader;
   if (layout.volumeSize != 0) {
-    uint32_t flags = LoadLe16(main.data() + 3) | MultiVolume;
+    uint32_t flags = LoadLe16(main.data() + AtBlockFlags) | MultiVolume;
     if (!layout.extensionStyle) flags |= NewVolumeNaming;
     if (volumeIndex == 0) flags |= FirstVolume;
-    StoreLe16(main.data() + 3, flags);
-    SealHeader(main);
+    StoreLe16(main.data() + AtBlockFlags, flags);
+    SealHeader(main.data(), main.size());
   }
   uint8_t marker[kMarkerSize];
   RevealPattern(kArchiveMarker, marker);
@@ -151,10 +152,8 @@ std::string VolumeSet::OpenVolume() {
 
 std::string VolumeSet::CloseVolume(bool last) {
   std::vector<uint8_t> end(kEndBlockSize, 0);
-  end[2] = BlockEnd;
-  StoreLe16(end.data() + 3, last ? 0 : NextVolume);
-  StoreLe16(end.data() + 5, kEndBlockSize);
-  SealHeader(end);
+  StoreCommonHead(end.data(), BlockEnd, last ? 0 : NextVolume);
+  SealHeader(end.data(), end.size());
   out->Write(end.data(), end.size());
   const bool closed = out->Close();
   out.reset();
@@ -188,7 +187,7 @@ bool VolumeSet::CopyData(const SourceBlock& block, uint64_t offset, uint64_t cou
 
 std::string VolumeSet::PutSplittable(const SourceBlock& block) {
   const size_t headerSize = block.header.size();
-  const uint32_t flags0 = LoadLe16(block.header.data() + 3);
+  const uint32_t flags0 = LoadLe16(block.header.data() + AtBlockFlags);
   uint64_t offset = 0;
   while (offset < block.dataSize) {
     // At least one data byte must fit after the header, else the part goes to the next volume.
@@ -206,9 +205,9 @@ std::string VolumeSet::PutSplittable(const SourceBlock& block) {
     uint32_t flags = flags0;
     if (offset > 0) flags |= ContinuedFromPrevious;
     if (more) flags |= ContinuesInNext;
-    StoreLe16(h.data() + 3, flags);
-    StoreLe32(h.data() + 7, static_cast<uint32_t>(part));
-    if ((flags & WideSizes) != 0) StoreLe32(h.data() + 32, static_cast<uint32_t>(part >> 32));
+    StoreLe16(h.data() + AtBlockFlags, flags);
+    StoreLe32(h.data() + AtPackedSize, static_cast<uint32_t>(part));
+    if ((flags & WideSizes) != 0) StoreLe32(h.data() + AtPackedSizeHigh, static_cast<uint32_t>(part >> 32));
     const uint64_t headerPos = out->Tell();
     out->Write(h.data(), h.size());
     used += h.size();
@@ -216,14 +215,14 @@ std::string VolumeSet::PutSplittable(const SourceBlock& block) {
     if (!CopyData(block, offset, part, &partCrc)) return "cannot read the built archive back";
     if (more) {
       // A part that goes on carries the CRC of its own packed bytes.
-      StoreLe32(h.data() + 16, partCrc);
-      SealHeader(h);
+      StoreLe32(h.data() + AtDataCrc, partCrc);
+      SealHeader(h.data(), h.size());
       const uint64_t endPos = out->Tell();
       out->Seek(static_cast<int64_t>(headerPos), SeekBegin);
       out->Write(h.data(), h.size());
       out->Seek(static_cast<int64_t>(endPos), SeekBegin);
     } else if (h != block.header) {
-      SealHeader(h);
+      SealHeader(h.data(), h.size());
       const uint64_t endPos = out->Tell();
       out->Seek(static_cast<int64_t>(headerPos), SeekBegin);
       out->Write(h.data(), h.size());
@@ -236,7 +235,7 @@ std::string VolumeSet::PutSplittable(const SourceBlock& block) {
 }
 
 std::string VolumeSet::PutBlock(const SourceBlock& block) {
-  const uint32_t type = block.header[2];
+  const uint32_t type = block.header[AtBlockType];
   if ((type == BlockEntry || type == BlockService) && block.dataSize > 0 && layout.volumeSize != 0) {
     return PutSplittable(block);
   }

@@ -1,21 +1,37 @@
 #!/usr/bin/env python3
 """Checks that the source folders form one-way layers.
 
-Every .h, .cpp and .inc file of a layer folder (with its backend and module subfolders) may
-include files of its own folder and of the folders below it, never of a folder above. A folder
-of the tree that holds sources and is neither a layer nor one of the free folders (tests,
-fuzzing, benchmarks) is an error too, so a new folder has to be given its place.
+The layers form a graph, not a line: each layer folder (with its backend and module
+subfolders) may include files of its own folder and of the layers it builds on (MAY_INCLUDE),
+never of a layer above it nor of one beside it. The packer (pack) and the extractor (extract)
+both stand on the archive format and the decoders and do not see each other; the kiv tool
+(tools, over extract and pack) and the self-extractor's control (app, over extract) are
+siblings too. A folder of the tree that holds sources and is neither a layer nor one of the
+free folders (tests, fuzzing, benchmarks) is an error too, so a new folder has to be given its
+place.
 
 Usage: check_layers.py SOURCE_DIR
-Exit 0 when the tree keeps the order, 1 with one line per upward include or unplaced folder
-on stderr, 2 on a usage error.
+Exit 0 when the tree keeps the order, 1 with one line per include outside a layer's set or
+unplaced folder on stderr, 2 on a usage error.
 """
 import os
 import re
 import sys
 
-# Bottom to top.
-LAYERS = ["platform", "crypt", "ui", "run", "unpack", "archive", "extract", "app", "pack", "tools"]
+# The layers each layer may include besides itself, bottom to top.
+_CORE = {"platform", "crypt", "ui", "run", "unpack"}
+MAY_INCLUDE = {
+    "platform": set(),
+    "crypt": {"platform"},
+    "ui": {"platform", "crypt"},
+    "run": {"platform", "crypt", "ui"},
+    "unpack": {"platform", "crypt", "ui", "run"},
+    "archive": _CORE,
+    "extract": _CORE | {"archive"},
+    "pack": _CORE | {"archive"},
+    "app": _CORE | {"archive", "extract"},
+    "tools": _CORE | {"archive", "extract", "pack"},
+}
 # May include any layer.
 FREE = {"tests", "fuzz", "bench"}
 # Hold no C++ sources of the product.
@@ -33,7 +49,6 @@ def source_files(folder):
 
 
 def check(root):
-    rank = {name: i for i, name in enumerate(LAYERS)}
     problems = []
     for entry in sorted(os.listdir(root)):
         folder = os.path.join(root, entry)
@@ -41,7 +56,7 @@ def check(root):
             continue
         if entry in FREE or entry in IGNORED:
             continue
-        if entry not in rank:
+        if entry not in MAY_INCLUDE:
             if any(True for _ in source_files(folder)):
                 problems.append(f"{entry}/: a source folder that is not a layer")
             continue
@@ -52,9 +67,11 @@ def check(root):
                     if m is None:
                         continue
                     target = m.group(1)
-                    if target in rank and rank[target] > rank[entry]:
-                        shown = os.path.relpath(path, root)
-                        problems.append(f"{shown}:{number}: {entry} includes {target}, a layer above it")
+                    if target == entry or target not in MAY_INCLUDE or target in MAY_INCLUDE[entry]:
+                        continue
+                    shown = os.path.relpath(path, root)
+                    where = "above" if entry in MAY_INCLUDE[target] else "beside"
+                    problems.append(f"{shown}:{number}: {entry} includes {target}, a layer {where} it")
     return problems
 
 

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <new>
 
-#include "crypt/Crc32.h"
 #include "platform/Endian.h"
 #include "unpack/BitReader.h"
 #include "unpack/FilterBuiltins.h"
+#include "unpack/FilterNumber.h"
 
 namespace {
 
@@ -20,19 +20,6 @@ const uint8_t kCommandTraits[40] = {
     0x46, 0x46, 0x46, 0x29, 0x29, 0x29, 0x29, 0x29, 0x29, 0x01,  // AND..PUSH
     0x01, 0x11, 0x10, 0x05, 0x46, 0x46, 0x46, 0x45, 0x00, 0x00,  // POP..POPA
     0x20, 0x40, 0x02, 0x02, 0x06, 0x06, 0x06, 0x66, 0x66, 0x00,  // PUSHF..NOP
-};
-
-struct StandardFilterEntry {
-  uint32_t length;
-  uint32_t crc;
-  uint32_t kind;
-};
-
-const StandardFilterEntry kStandardFilters[] = {
-    {53, 0xAD576887, StandardE8},    {57, 0x3CD7E57E, StandardE8E9},
-    {120, 0x3769893F, StandardItanium}, {29, 0x0E06077D, StandardDelta},
-    {149, 0x1C2C5DC8, StandardRgb},  {216, 0xBC85E701, StandardAudio},
-    {40, 0x46B9C560, StandardUpcase},
 };
 
 FilterOperand DecodeOperand(BitReader& input, bool byteMode) {
@@ -49,7 +36,7 @@ FilterOperand DecodeOperand(BitReader& input, bool byteMode) {
       input.Skip(10);
     } else {
       input.Skip(2);
-      op.value = FilterMachine::ReadFilterNumber(input);
+      op.value = ReadFilterNumber(input);
     }
   } else {
     op.kind = OperandMemory;
@@ -59,31 +46,17 @@ FilterOperand DecodeOperand(BitReader& input, bool byteMode) {
     } else if ((v & 0x1000) == 0) {
       op.value = (v >> 9) & 7;
       input.Skip(7);
-      op.base = FilterMachine::ReadFilterNumber(input);
+      op.base = ReadFilterNumber(input);
     } else {
       op.value = kFilterNoRegister;
       input.Skip(4);
-      op.base = FilterMachine::ReadFilterNumber(input);
+      op.base = ReadFilterNumber(input);
     }
   }
   return op;
 }
 
 }  // namespace
-
-uint32_t FindStandardFilter(const uint8_t* code, size_t length) {
-  uint32_t crc = 0;
-  bool crcDone = false;
-  for (const StandardFilterEntry& entry : kStandardFilters) {
-    if (entry.length != length) continue;
-    if (!crcDone) {
-      crc = Crc32(code, length);
-      crcDone = true;
-    }
-    if (entry.crc == crc) return entry.kind;
-  }
-  return StandardNone;
-}
 
 void InitFilterGlobals(FilterProgram& program, uint32_t blockLength, uint32_t useCount) {
   if (program.globalData.size() < kFilterFixedGlobalSize)
@@ -115,35 +88,6 @@ bool FilterMachine::EnsureMemory() {
   if (memory == nullptr) return false;
   std::memset(memory, 0, kFilterMemorySize + kFilterMemorySpare);
   return true;
-}
-
-uint32_t FilterMachine::ReadFilterNumber(BitReader& input) {
-  uint32_t v = input.Peek16();
-  switch (v & 0xC000) {
-    case 0:
-      input.Skip(6);
-      return (v >> 10) & 0xF;
-    case 0x4000:
-      if ((v & 0x3C00) == 0) {
-        input.Skip(14);
-        return 0xFFFFFF00u | ((v >> 2) & 0xFF);
-      }
-      input.Skip(10);
-      return (v >> 6) & 0xFF;
-    case 0x8000:
-      input.Skip(2);
-      v = input.Peek16();
-      input.Skip(16);
-      return v;
-    default: {
-      input.Skip(2);
-      uint32_t high = input.Peek16();
-      input.Skip(16);
-      uint32_t low = input.Peek16();
-      input.Skip(16);
-      return (high << 16) | low;
-    }
-  }
 }
 
 void FilterMachine::PrepareProgram(const uint8_t* code, size_t length, FilterProgram& program) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+#include "unpack/StandardFilters.h"
 
 class BitReader;
 
@@ -59,18 +60,6 @@ enum FilterOperandKind : uint32_t {
 // Register number of a memory operand [base] that has no address register (reads as 0).
 constexpr uint32_t kFilterNoRegister = 8;
 
-// The built-in filters, numbered as in the standard table.
-enum StandardFilterKind : uint32_t {
-  StandardNone = 0,
-  StandardE8 = 1,        // x86 calls
-  StandardE8E9 = 2,      // x86 calls and jumps
-  StandardItanium = 3,   // Itanium branches
-  StandardRgb = 4,       // RGB image
-  StandardAudio = 5,     // audio
-  StandardDelta = 6,     // byte-wise delta
-  StandardUpcase = 7,    // upper-case text
-};
-
 // Flag bits of the flags word.
 constexpr uint32_t kFilterFlagCarry = 0x1;
 constexpr uint32_t kFilterFlagZero = 0x2;
@@ -104,9 +93,6 @@ struct FilterProgram {
   uint32_t outputAddress = 0;
   uint32_t outputSize = 0;
 };
-
-// Kind of the standard program with this exact length and CRC-32, or StandardNone.
-uint32_t FindStandardFilter(const uint8_t* code, size_t length);
 
 // Builds the record's global data (at least 64 bytes; longer data keeps its extra bytes):
 // initRegisters[0..6] at 0x00-0x18, blockLength at 0x1C, 0 at 0x20, useCount at 0x2C, zeros at
@@ -147,9 +133,6 @@ class FilterMachine {
   // not fit in memory). Returns false when the budget ran out (the first command is then
   // patched to RET) or when there is no memory or no commands (output 0, 0).
   bool ExecuteFilter(FilterProgram& program);
-
-  // The variable-length number of filter programs and filter records.
-  static uint32_t ReadFilterNumber(BitReader& input);
 
   // Tests and fuzzing: the instruction budget of a run (default kFilterDefaultBudget), and
   // whether PrepareProgram recognises the standard programs (default true).

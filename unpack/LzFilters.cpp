@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "run/ErrorReport.h"
+#include "unpack/FilterNumber.h"
 #include "unpack/LzDecoder.h"
 
 namespace {
@@ -65,7 +66,7 @@ bool LzDecoder::ParseFilterRecord(uint32_t flags, const uint8_t* body, uint32_t 
 
   uint32_t number = lastFilterSlot;
   if (flags & kRecordSlotGiven) {
-    uint32_t n = FilterMachine::ReadFilterNumber(r);
+    uint32_t n = ReadFilterNumber(r);
     if (!fits()) return false;
     if (n == 0) {
       ResetFilters();
@@ -92,11 +93,11 @@ bool LzDecoder::ParseFilterRecord(uint32_t flags, const uint8_t* body, uint32_t 
   uint32_t useCount = newSlot ? 0 : filterSlots[number]->useCount + 1;
   filter->useCount = useCount;
 
-  uint32_t startNumber = FilterMachine::ReadFilterNumber(r);
+  uint32_t startNumber = ReadFilterNumber(r);
   if (flags & kRecordStartBeyond258) startNumber += 258;
   filter->blockStart = (startNumber + decodePos) & kWindowMask;
   uint32_t blockLength = number < slotLengths.size() ? slotLengths[number] : 0;
-  if (flags & kRecordLengthGiven) blockLength = FilterMachine::ReadFilterNumber(r);
+  if (flags & kRecordLengthGiven) blockLength = ReadFilterNumber(r);
   filter->blockLength = blockLength;
   filter->nextWindow =
       flushedPos != decodePos && ((flushedPos - decodePos) & kWindowMask) <= startNumber;
@@ -109,7 +110,7 @@ bool LzDecoder::ParseFilterRecord(uint32_t flags, const uint8_t* body, uint32_t 
   if (flags & kRecordRegistersGiven) {
     uint32_t mask = r.ReadBits(7);
     for (uint32_t i = 0; i < 7; ++i) {
-      if (mask & (1u << i)) registers[i] = FilterMachine::ReadFilterNumber(r);
+      if (mask & (1u << i)) registers[i] = ReadFilterNumber(r);
     }
   }
   if (!fits()) return false;
@@ -118,7 +119,7 @@ bool LzDecoder::ParseFilterRecord(uint32_t flags, const uint8_t* body, uint32_t 
   const FilterSlot* owner = nullptr;
   size_t codeBytes = 0;
   if (newSlot) {
-    uint32_t codeLength = FilterMachine::ReadFilterNumber(r);
+    uint32_t codeLength = ReadFilterNumber(r);
     if (!fits() || codeLength == 0 || codeLength >= kMaxRecordNumber) return false;
     if (slotCodeBytes + codeLength > kMaxSlotCodeBytes) return false;
     if (r.BitsLeft() < static_cast<int64_t>(codeLength) * 8) return false;
@@ -140,7 +141,7 @@ bool LzDecoder::ParseFilterRecord(uint32_t flags, const uint8_t* body, uint32_t 
 
   InitFilterGlobals(filter->program, blockLength, useCount);
   if (flags & kRecordGlobalsGiven) {
-    uint32_t extra = FilterMachine::ReadFilterNumber(r);
+    uint32_t extra = ReadFilterNumber(r);
     if (!fits() || extra >= kMaxRecordNumber) return false;
     if (r.BitsLeft() < static_cast<int64_t>(extra) * 8) return false;
     std::vector<uint8_t>& global = filter->program.globalData;

@@ -11,6 +11,7 @@
 #include "pack/FilterPrograms.h"
 #include "pack/LzFilterTransforms.h"
 #include "unpack/FilterMachine.h"
+#include "unpack/StandardFilters.h"
 
 namespace {
 
@@ -127,24 +128,23 @@ Bytes SineWave(size_t size, uint32_t channels, uint32_t bytesPerSample, uint32_t
 }
 
 TEST(FilterPrograms, HaveStandardLengthChecksumAndCrc) {
-  struct Expect {
-    uint32_t kind;
-    size_t length;
-    uint32_t crc;
-  } cases[] = {{StandardE8, 53, 0xAD576887}, {StandardE8E9, 57, 0x3CD7E57E},
-               {StandardDelta, 29, 0x0E06077D}, {StandardRgb, 149, 0x1C2C5DC8},
-               {StandardAudio, 216, 0xBC85E701}};
-  for (const Expect& e : cases) {
-    const Bytes& code = PackerFilterProgram(e.kind);
-    ASSERT_EQ(code.size(), e.length) << e.kind;
-    EXPECT_EQ(Crc32(code.data(), code.size()), e.crc);
+  // The packer makes five of the seven standard programs, each with the table's signature.
+  int made = 0;
+  for (const StandardFilterSignature& s : kStandardFilters) {
+    const Bytes& code = PackerFilterProgram(s.kind);
+    if (s.kind == StandardItanium || s.kind == StandardUpcase) {
+      EXPECT_TRUE(code.empty()) << s.kind;
+      continue;
+    }
+    ++made;
+    ASSERT_EQ(code.size(), s.length) << s.kind;
+    EXPECT_EQ(Crc32(code.data(), code.size()), s.crc);
     uint8_t x = 0;
     for (size_t i = 1; i < code.size(); ++i) x ^= code[i];
     EXPECT_EQ(code[0], x);
-    EXPECT_EQ(FindStandardFilter(code.data(), code.size()), e.kind);
+    EXPECT_EQ(FindStandardFilter(code.data(), code.size()), s.kind);
   }
-  EXPECT_TRUE(PackerFilterProgram(StandardItanium).empty());
-  EXPECT_TRUE(PackerFilterProgram(StandardUpcase).empty());
+  EXPECT_EQ(made, 5);
 }
 
 TEST(FilterPrograms, FarJumpsLeaveTheProgram) {

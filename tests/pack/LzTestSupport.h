@@ -15,6 +15,7 @@
 #include "tests/common/MemoryIo.h"
 #include "tests/pack/PpmTestData.h"
 #include "unpack/LzDecoder.h"
+#include "unpack/StandardFilters.h"
 
 namespace lzenc {
 
@@ -220,10 +221,12 @@ inline bool RefReadFilterRecord(RefBits& in, RefState& s, size_t entryOffset) {
     std::vector<uint8_t> code(size);
     for (auto& c : code) c = uint8_t(b.Get(8));
     uint32_t crc = Crc32(code.data(), code.size());
-    if (size == 53 && crc == 0xAD576887u) kind = 1;
-    else if (size == 57 && crc == 0x3CD7E57Eu) kind = 2;
-    else if (size == 29 && crc == 0x0E06077Du) kind = 6;
-    else return false;
+    for (const StandardFilterSignature& sig : kStandardFilters) {
+      const bool readHere = sig.kind == StandardE8 || sig.kind == StandardE8E9 ||
+                            sig.kind == StandardDelta;
+      if (readHere && sig.length == size && sig.crc == crc) kind = sig.kind;
+    }
+    if (kind == 0) return false;
     s.slotKinds.push_back(kind);
     s.slotLengths.push_back(length);
   } else {

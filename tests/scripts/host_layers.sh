@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The layer order of the source folders (scripts/check_layers.py): the tree keeps it, and the
+# The layer graph of the source folders (scripts/check_layers.py): the tree keeps it, and the
 # check does catch what breaks it, shown on small trees made here: an include of a layer above
-# (from a top-level file and from a backend folder) fails and is named, includes of the own
-# folder and of lower layers pass, free folders may include anything, and a source folder
-# that has no place in the order fails.
+# (from a top-level file and from a backend folder) fails and is named, so do includes between
+# siblings (pack and extract, tools and app, either way), includes of the own folder and of the
+# layers below pass (tools over extract and pack), free folders may include anything, and a
+# source folder that has no place fails.
 # Usage: host_layers.sh HOST_BUILD_DIR SOURCE_DIR
 set -u
 . "$(dirname "$0")/check_common.sh"
@@ -30,6 +31,9 @@ base() {
   put "$1" unpack/UnpackStream.cpp '#include "run/DiskFile.h"'
   put "$1" archive/VolumeSwitch.cpp '#include "unpack/UnpackStream.h"'
   put "$1" pack/LzEncoder.h '#include "unpack/LzTables.h"' '#include "StringTable.inc"'
+  put "$1" extract/Extractor.cpp '#include "archive/ArchiveReader.h"'
+  put "$1" app/RunExtraction.cpp '#include "extract/Extractor.h"'
+  put "$1" tools/AddCommand.cpp '#include "pack/ArchiveBuilder.h"' '#include "extract/Extractor.h"'
   put "$1" tests/unpack/AnyTest.cpp '#include "pack/LzEncoder.h"' '#include "app/SfxState.h"'
 }
 base ordered
@@ -37,6 +41,12 @@ base upward
 put upward platform/DiskFile.cpp '#include "platform/DiskFile.h"' '  #  include "run/ErrorReport.h"'
 base backend
 put backend unpack/posix/Pool.cpp '#include "archive/ArchiveReader.h"'
+base sideways
+put sideways pack/ArchiveBuilder.cpp '#include "pack/LzEncoder.h"' '#include "extract/Extractor.h"'
+put sideways extract/posix/Names.cpp '#include "pack/SourceList.h"'
+put sideways app/Control.cpp '#include "tools/ToolOptions.h"'
+put sideways tools/KivMain.cpp '#include "app/SfxState.h"'
+put sideways app/module/Main.cpp '#include "pack/ArchiveWriter.h"'
 base unplaced
 put unplaced gui/Window.cpp '#include "run/RunHooks.h"'
 
@@ -46,6 +56,13 @@ check "an include of a layer above fails, named by file and line" \
   fails_naming upward "platform/DiskFile.cpp:2: platform includes run"
 check "a backend folder belongs to its layer" \
   fails_naming backend "unpack/posix/Pool.cpp:1: unpack includes archive"
+for line in "pack/ArchiveBuilder.cpp:2: pack includes extract, a layer beside it" \
+            "extract/posix/Names.cpp:1: extract includes pack, a layer beside it" \
+            "app/Control.cpp:1: app includes tools, a layer beside it" \
+            "tools/KivMain.cpp:1: tools includes app, a layer beside it" \
+            "app/module/Main.cpp:1: app includes pack, a layer beside it"; do
+  check "an include between siblings fails: $line" fails_naming sideways "$line"
+done
 check "a source folder without a place in the order fails" fails_naming unplaced "gui/"
 python3 "$checker" "$work/none" 2>/dev/null; rc=$?
 check "a missing tree is a usage error (2), not a pass" test $rc -eq 2

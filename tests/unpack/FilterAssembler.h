@@ -1,8 +1,10 @@
 // Test support: a small assembler for filter byte code, written from the encoding tables
-// independently of the machine's decoder.
+// independently of the machine's decoder (numbers go through the format's one encoder).
 #pragma once
 #include <cstdint>
 #include <vector>
+
+#include "unpack/FilterNumber.h"
 
 namespace filtertest {
 
@@ -17,26 +19,7 @@ class BitWriter {
     }
   }
   // The variable-length number, shortest form.
-  void PutNumber(uint32_t v) {
-    if (v < 16) {
-      Put(0, 2);
-      Put(v, 4);
-    } else if (v < 256) {
-      Put(1, 2);
-      Put(v, 8);
-    } else if (v >= 0xFFFFFF00u) {
-      Put(1, 2);
-      Put(0, 4);
-      Put(v & 0xFF, 8);
-    } else if (v < 0x10000) {
-      Put(2, 2);
-      Put(v, 16);
-    } else {
-      Put(3, 2);
-      Put(v >> 16, 16);
-      Put(v & 0xFFFF, 16);
-    }
-  }
+  void PutNumber(uint32_t v) { PutFilterNumber(*this, v); }
   uint64_t bitCount = 0;
   std::vector<uint8_t> bytes;
 };

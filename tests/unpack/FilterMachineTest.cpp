@@ -9,6 +9,7 @@
 #include "tests/unpack/FilterAssembler.h"
 #include "unpack/BitReader.h"
 #include "unpack/FilterMachine.h"
+#include "unpack/FilterNumber.h"
 
 using namespace filtertest;
 
@@ -293,11 +294,12 @@ TEST(FilterMachine, ReadFilterNumberForms) {
     ASSERT_TRUE(reader.Valid());
     reader.Load(nc.bytes.data(), nc.bytes.size());
     int64_t before = reader.BitsLeft();
-    EXPECT_EQ(FilterMachine::ReadFilterNumber(reader), nc.value);
+    EXPECT_EQ(ReadFilterNumber(reader), nc.value);
     EXPECT_EQ(before - reader.BitsLeft(), nc.bits);
     BitWriter w;
-    w.PutNumber(nc.value);
+    PutFilterNumber(w, nc.value);
     EXPECT_EQ(static_cast<int64_t>(w.bitCount), nc.bits);
+    EXPECT_EQ(w.bytes, nc.bytes) << nc.value;
   }
 }
 
