@@ -11,9 +11,10 @@
 namespace {
 
 constexpr WideChar kDrivePrefix[] = u"\\\\?\\";
-constexpr size_t kDrivePrefixUnits = 4;
+constexpr size_t kDrivePrefixUnits = sizeof kDrivePrefix / sizeof kDrivePrefix[0] - 1;
 constexpr WideChar kSharePrefix[] = u"\\\\?\\UNC\\";
-constexpr size_t kSharePrefixUnits = 8;
+constexpr size_t kSharePrefixUnits = sizeof kSharePrefix / sizeof kSharePrefix[0] - 1;
+static_assert(kDrivePrefixUnits == 4 && kSharePrefixUnits == 8, "the prefixes' lengths");
 
 // "\\?\..." (already extended) or "\\.\..." (a device): handed on as they are.
 bool IsRawPath(const WideChar* path) {
